@@ -1,0 +1,105 @@
+#include "checklib/file_scanner.h"
+
+#include "checklib/char_scan.h"
+#include "checklib/console.h"
+#include "platform/cp866.h"
+
+namespace checklib {
+
+using platform::literals::operator""_cp866;
+
+FileScanner inputScanner;
+FileScanner outputScanner;
+FileScanner answerScanner;
+
+void FileScanner::open(std::string_view name, ScannerRole role) {
+  close();
+  name_ = name;
+  role_ = role;
+  position_ = length_ = 0;
+  file_ = services().files.openForReading(name);
+  if (!file_) {
+    markEnd();
+    if (role_ == ROLE_OUTPUT) reject(VERDICT_PE, "Отсутствует файл "_cp866 + name_);
+    return;
+  }
+  opened_ = true;
+  if (!buffer_) buffer_.reset(new unsigned char[BUFFER_SIZE]);
+  current_ = ' ';
+  take();
+}
+
+void FileScanner::close() {
+  file_.reset();
+  opened_ = false;
+}
+
+bool FileScanner::fill() {
+  if (position_ < length_) return true;
+  if (!file_) return false;
+  const std::ptrdiff_t count = file_->read(reinterpret_cast<char*>(buffer_.get()), BUFFER_SIZE);
+  if (count < 0) reject(VERDICT_FAIL, "Ошибка чтения файла"_cp866);
+  position_ = 0;
+  length_ = static_cast<std::size_t>(count);
+  return count > 0;
+}
+
+unsigned char FileScanner::take() {
+  if (atEnd()) reject(VERDICT_FAIL, "Чтение после конца файла"_cp866);
+  const unsigned char kept = current_;
+  // The first Ctrl-Z ends the file; it is left unread, and so is all after it.
+  if (!fill() || buffer_[position_] == CTRL_Z) {
+    markEnd();
+  } else {
+    current_ = buffer_[position_++];
+  }
+  return kept;
+}
+
+void FileScanner::skipChars(const CharSet& set) {
+  if (atEnd() || !set.contains(current_)) return;
+  // A Ctrl-Z in the set must still end the file, so the bulk scan stops at it.
+  CharSet skippable = set;
+  skippable.remove(CTRL_Z);
+  const SetScan scan(skippable);
+  while (fill()) {
+    const unsigned char* begin = buffer_.get() + position_;
+    const unsigned char* end = buffer_.get() + length_;
+    const unsigned char* stop = scan.findFirstNotIn(begin, end);
+    position_ = static_cast<std::size_t>(stop - buffer_.get());
+    if (stop != end) {
+      if (*stop == CTRL_Z) {
+        markEnd();
+      } else {
+        current_ = *stop;
+        ++position_;
+      }
+      return;
+    }
+  }
+  markEnd();
+}
+
+ShortString FileScanner::readToken(const CharSet& skipSet, const CharSet& stopSet) {
+  skipChars(skipSet);
+  ShortString token;
+  while (!atEnd() && !stopSet.contains(current_)) {
+    if (token.size() == ShortString::CAPACITY) {
+      reject(VERDICT_PE, "Слишком длинная строка во входном файле"_cp866);
+    }
+    token += static_cast<char>(take());
+  }
+  return token;
+}
+
+bool FileScanner::atEndAfterBlanks() {
+  skipChars(BLANKS);
+  return atEnd();
+}
+
+void FileScanner::reject(VerdictCode code, std::string_view message) const {
+  if (role_ == ROLE_OUTPUT) conclude(code, message);
+  conclude(VERDICT_FAIL, ShortString(message) + " (" + name_ + ")");
+}
+
+}  // namespace checklib

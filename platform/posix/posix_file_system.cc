@@ -1,0 +1,143 @@
+// Files through open(2), read(2), write(2) and close(2). errno is turned into
+// an IoError in one place, ioErrorFromErrno.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/posix/posix_system.h"
+
+namespace platform {
+namespace {
+
+IoError ioErrorFromErrno(int error, bool writing) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return IoError::notFound;
+    case EMFILE:
+    case ENFILE:
+      return IoError::tooManyOpen;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+      return IoError::accessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return IoError::noSpace;
+    case EROFS:
+      return IoError::readOnlyMedium;
+    case EIO:
+      return writing ? IoError::writeFault : IoError::readFault;
+    default:
+      return IoError::other;
+  }
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { ::close(fd_); }
+
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, capacity);
+      if (n >= 0) return n;
+      if (errno != EINTR) return -1;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool write(std::string_view bytes) override {
+    if (fd_ < 0) return fail(EBADF);
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      if (n == 0) return fail(ENOSPC);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  bool close() override {
+    if (fd_ < 0) return fail(EBADF);
+    const int result = ::close(fd_);
+    fd_ = -1;
+    // After a failed close(2) on Linux the descriptor is released anyway; it
+    // must not be closed again.
+    if (result != 0 && errno != EINTR) return fail(errno);
+    return true;
+  }
+
+  IoError error() const override { return error_; }
+
+ private:
+  bool fail(int error) {
+    if (error_ == IoError::none) error_ = ioErrorFromErrno(error, true);
+    return false;
+  }
+
+  int fd_;
+  IoError error_ = IoError::none;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> openForReading(std::string_view name) override {
+    const std::string path(name);
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixInputFile>(fd);
+  }
+
+  std::unique_ptr<OutputFile> create(std::string_view name, IoError& error) override {
+    const std::string path(name);
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      error = ioErrorFromErrno(errno, true);
+      return nullptr;
+    }
+    error = IoError::none;
+    return std::make_unique<PosixOutputFile>(fd);
+  }
+};
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem instance;
+  return instance;
+}
+
+}  // namespace platform

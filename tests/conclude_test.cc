@@ -1,0 +1,74 @@
+// conclude() in-process, on the doubles: what only they can show, the beep's
+// pitch, length and place in the report, and failures of the result file.
+#include <gtest/gtest.h>
+
+#include "checklib/verdict.h"
+#include "platform/cp866.h"
+#include "tests/support/library_fixture.h"
+
+using namespace checklib;
+using platform::literals::operator""_cp866;
+
+namespace {
+
+class ConcludeOnTerminal : public testing_support::LibraryTest {
+ protected:
+  ConcludeOnTerminal() : LibraryTest(true) {}
+};
+
+TEST_F(ConcludeOnTerminal, BeepsAfterTheFailureIsShownAndBeforeTheComment) {
+  EXPECT_EQ(5, exitStatusOf([] { conclude(VERDICT_FAIL, "x"); }));
+  ASSERT_EQ(1u, doubles_.speaker.tones.size());
+  const auto& tone = doubles_.speaker.tones[0];
+  EXPECT_EQ(11931u, tone.divisor);  // 100 Hz
+  EXPECT_EQ(30u, tone.delayUnits);  // about 7.4 ms
+  const std::string shownBefore = screen().substr(0, tone.streamBytesBefore);
+  EXPECT_EQ("\x1b[91mОШИБКА", shownBefore);
+  EXPECT_EQ(
+      "\x1b[37m x \r\x1b"
+      "D\x1b[39m",
+      screen().substr(tone.streamBytesBefore));
+}
+
+TEST_F(ConcludeOnTerminal, OnlyFailuresBeep) {
+  for (int code : {0, 1, 2, 6, 7, -1}) {
+    doubles_.speaker.tones.clear();
+    exitStatusOf([code] { conclude(static_cast<VerdictCode>(code), ""); });
+    EXPECT_TRUE(doubles_.speaker.tones.empty()) << code;
+  }
+}
+
+class ConcludeWithResultFile : public testing_support::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    resultFilePath = "result";
+    resultFileName = resultFilePath;
+  }
+};
+
+TEST_F(ConcludeWithResultFile, AFailedCloseIsAFailureNamingTheFile) {
+  doubles_.files.closeFails["result"] = true;
+  EXPECT_EQ(5, exitStatusOf([] { conclude(VERDICT_WA, ""); }));
+  EXPECT_EQ("ОШИБКА Невозможно создать файл с результатом проверки result \n", screen());
+  EXPECT_EQ(1u, doubles_.speaker.tones.size());
+}
+
+TEST_F(ConcludeWithResultFile, ALongPathIsCreatedWholeAndQuotedCut) {
+  const std::string path(300, 'p');
+  resultFilePath = path;
+  resultFileName = path;
+  doubles_.files.createFails[path] = platform::IoError::notFound;
+  EXPECT_EQ(5, exitStatusOf([] { conclude(VERDICT_OK, ""); }));
+  // The comment is cut to 255 characters, so the closing space and the line
+  // end are lost.
+  // The comment line, one space and the comment, is cut once more: its last
+  // character goes as well. The transcript wraps at 80 columns.
+  std::string shown = screen();
+  std::erase(shown, '\n');
+  const std::string message = "Невозможно создать файл с результатом проверки ";
+  EXPECT_EQ("ОШИБКА " + message + std::string(255 - 47 - 1, 'p'), shown);
+  EXPECT_EQ(0u, doubles_.files.files.count(std::string(255, 'p')));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The scanner in-process, on files held in memory: look-ahead, the Ctrl-Z
+// end, tokens, bulk skipping across buffer edges, and reading problems.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "checklib/file_scanner.h"
+#include "platform/cp866.h"
+#include "tests/support/library_fixture.h"
+
+using namespace checklib;
+using platform::literals::operator""_cp866;
+
+namespace {
+
+class ScannerTest : public testing_support::LibraryTest {
+ protected:
+  FileScanner& openOutput(const std::string& bytes) {
+    doubles_.files.files["out"] = bytes;
+    outputScanner.open("out", ROLE_OUTPUT);
+    return outputScanner;
+  }
+};
+
+TEST_F(ScannerTest, LooksOneCharacterAheadAndEndsAtTheFirstCtrlZ) {
+  FileScanner& s = openOutput(
+      "5\x1a"
+      "6");
+  EXPECT_EQ('5', s.current());
+  EXPECT_EQ('5', s.take());
+  EXPECT_TRUE(s.atEnd());
+  EXPECT_TRUE(s.atEndAfterBlanks());
+  EXPECT_TRUE(openOutput("\x1a"
+                         "abc")
+                  .atEnd());
+  EXPECT_TRUE(openOutput("").atEnd());
+}
+
+TEST_F(ScannerTest, ReadTokenStopsAtTheStopSetOnly) {
+  FileScanner& s = openOutput("ab\tc");
+  EXPECT_EQ("ab", s.readToken(CharSet{}, BLANKS).view());
+  EXPECT_EQ('\t', s.current());
+  EXPECT_EQ("ab\fc", openOutput("ab\fc").readToken(CharSet{}, BLANKS).view());
+  EXPECT_EQ("x", openOutput(" \r\n\tx y").readToken(BLANKS, BLANKS).view());
+}
+
+TEST_F(ScannerTest, TokensOf255AreWholeAnd256AreRejectedBeforeTheLast) {
+  const std::string longest = std::string(254, 'a') + "b";
+  EXPECT_EQ(longest, openOutput(longest + " ").readToken(BLANKS, BLANKS).view());
+
+  FileScanner& s = openOutput(std::string(255, 'a') + "Z");
+  const int status = exitStatusOf([&] { s.readToken(BLANKS, BLANKS); });
+  EXPECT_EQ(VERDICT_PE, status);
+  EXPECT_EQ('Z', s.current());
+  EXPECT_EQ("PE Неверный формат вывода Слишком длинная строка во входном файле \n", screen());
+}
+
+TEST_F(ScannerTest, AReadErrorIsAFailureNamingTheFile) {
+  doubles_.files.files["ans"] = "12 34";
+  doubles_.files.readFailsAfter["ans"] = 1;
+  answerScanner.open("ans", ROLE_ANSWER);
+  EXPECT_EQ(VERDICT_FAIL, exitStatusOf([] { answerScanner.readToken(BLANKS, BLANKS); }));
+  EXPECT_EQ("ОШИБКА Ошибка чтения файла (ans) \n", screen());
+}
+
+// skipChars must leave the scanner exactly where taking characters one by one
+// would, whatever the set and wherever the buffer and read boundaries fall.
+TEST_F(ScannerTest, BulkSkippingMatchesTakingOneByOne) {
+  const CharSet sets[] = {BLANKS, CharSet{' '}, CharSet{'a', 'b', 'c', 'd', 'e', 'f'},
+                          CharSet{' ', 26}, CharSet{}};
+  std::mt19937 random(7);
+  for (std::size_t chunk :
+       {std::size_t{1}, std::size_t{7}, std::size_t{4096}, FileScanner::BUFFER_SIZE}) {
+    doubles_.files.chunk = chunk;
+    for (const CharSet& set : sets) {
+      for (int round = 0; round < 6; ++round) {
+        // Long runs of members broken by an occasional other byte or Ctrl-Z.
+        std::string bytes;
+        const std::size_t length = 1 + random() % (FileScanner::BUFFER_SIZE + 300);
+        const char members[] = {' ', '\t', '\r', '\n', 'a', 'f'};
+        for (std::size_t i = 0; i < length; ++i) {
+          bytes += random() % 10000 == 0 ? 'x' : members[random() % 6];
+        }
+        if (round % 2) bytes[length - 1 - random() % std::min<std::size_t>(200, length)] = 26;
+        doubles_.files.files["bulk"] = bytes;
+        doubles_.files.files["slow"] = bytes;
+        FileScanner bulk, slow;
+        bulk.open("bulk", ROLE_INPUT);
+        slow.open("slow", ROLE_INPUT);
+        while (!slow.atEnd()) {
+          bulk.skipChars(set);
+          while (!slow.atEnd() && set.contains(slow.current())) slow.take();
+          ASSERT_EQ(slow.atEnd(), bulk.atEnd());
+          ASSERT_EQ(slow.current(), bulk.current());
+          if (slow.atEnd()) break;
+          slow.take();
+          bulk.take();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "tests/support/doubles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace testing_support {
+namespace {
+
+class MemoryInputFile final : public platform::InputFile {
+ public:
+  MemoryInputFile(std::string bytes, std::size_t failAfter, std::size_t chunk)
+      : bytes_(std::move(bytes)), failAfter_(failAfter), chunk_(chunk) {}
+
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
+    if (at_ >= failAfter_) return -1;
+    std::size_t n = std::min({capacity, chunk_, bytes_.size() - at_, failAfter_ - at_});
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t failAfter_;
+  std::size_t chunk_;
+  std::size_t at_ = 0;
+};
+
+class MemoryOutputFile final : public platform::OutputFile {
+ public:
+  MemoryOutputFile(std::string& target, bool closeFails)
+      : target_(target), closeFails_(closeFails) {}
+  bool write(std::string_view bytes) override {
+    target_.append(bytes);
+    return true;
+  }
+  bool close() override {
+    if (closeFails_) error_ = platform::IoError::noSpace;
+    return !closeFails_;
+  }
+  platform::IoError error() const override { return error_; }
+
+ private:
+  std::string& target_;
+  bool closeFails_;
+  platform::IoError error_ = platform::IoError::none;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::InputFile> MemoryFileSystem::openForReading(std::string_view name) {
+  auto file = files.find(std::string(name));
+  if (file == files.end()) return nullptr;
+  auto failure = readFailsAfter.find(file->first);
+  const std::size_t failAfter =
+      failure == readFailsAfter.end() ? static_cast<std::size_t>(-1) : failure->second;
+  return std::make_unique<MemoryInputFile>(file->second, failAfter, chunk);
+}
+
+std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view name,
+                                                               platform::IoError& error) {
+  const std::string key(name);
+  if (auto refusal = createFails.find(key); refusal != createFails.end()) {
+    error = refusal->second;
+    return nullptr;
+  }
+  error = platform::IoError::none;
+  std::string& target = files[key];
+  target.clear();
+  return std::make_unique<MemoryOutputFile>(target, closeFails.count(key) > 0);
+}
+
+}  // namespace testing_support

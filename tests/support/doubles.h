@@ -1,0 +1,81 @@
+// Doubles of the platform services for in-process tests: files held in
+// memory (with failures on demand), a standard error that records what it is
+// sent, a speaker that records its tones and where in that stream they came,
+// and a process exit that throws instead of ending the test.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace testing_support {
+
+class MemoryFileSystem final : public platform::FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  // Names whose reads fail after this many bytes have been delivered.
+  std::map<std::string, std::size_t> readFailsAfter;
+  // Names whose creation is refused.
+  std::map<std::string, platform::IoError> createFails;
+  // Names whose close fails after all bytes were accepted.
+  std::map<std::string, bool> closeFails;
+  // How many bytes each read delivers at most, to exercise buffer edges.
+  std::size_t chunk = static_cast<std::size_t>(-1);
+
+  std::unique_ptr<platform::InputFile> openForReading(std::string_view name) override;
+  std::unique_ptr<platform::OutputFile> create(std::string_view name,
+                                               platform::IoError& error) override;
+};
+
+class RecordingErrorStream final : public platform::ErrorStream {
+ public:
+  explicit RecordingErrorStream(bool terminal) : terminal_(terminal) {}
+  bool isTerminal() override { return terminal_; }
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+
+ private:
+  bool terminal_;
+};
+
+class RecordingSpeaker final : public platform::Speaker {
+ public:
+  struct Tone {
+    unsigned divisor;
+    unsigned delayUnits;
+    std::size_t streamBytesBefore;  // how much standard error held then
+  };
+  explicit RecordingSpeaker(const RecordingErrorStream& stream) : stream_(stream) {}
+  void tone(unsigned divisor, unsigned delayUnits) override {
+    tones.push_back({divisor, delayUnits, stream_.text.size()});
+  }
+  std::vector<Tone> tones;
+
+ private:
+  const RecordingErrorStream& stream_;
+};
+
+struct ProcessExited {
+  int status;
+};
+
+class ThrowingProcessExit final : public platform::ProcessExit {
+ public:
+  [[noreturn]] void exit(int status) override { throw ProcessExited{status & 0xFF}; }
+};
+
+// All doubles together, as one System.
+struct TestSystem {
+  explicit TestSystem(bool terminal = false) : errorStream(terminal), speaker(errorStream) {}
+  MemoryFileSystem files;
+  RecordingErrorStream errorStream;
+  RecordingSpeaker speaker;
+  ThrowingProcessExit processExit;
+  platform::System system{files, errorStream, speaker, processExit};
+};
+
+}  // namespace testing_support

@@ -1,0 +1,199 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kit-test-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests make files read-only; make them removable again.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+  const std::string full = file(name);
+  std::ofstream(full, std::ios::binary) << bytes;
+  return full;
+}
+
+bool TempDir::exists(const std::string& name) const {
+  struct stat info;
+  return ::lstat(file(name).c_str(), &info) == 0;
+}
+
+std::string TempDir::read(const std::string& name) const {
+  EXPECT_TRUE(exists(name)) << name << " is missing";
+  return readFile(file(name));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+namespace {
+
+std::vector<char*> makeArgv(const std::string& argv0, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(argv0.c_str()));
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void decodeStatus(int status, int& exitStatus, int& signal) {
+  if (WIFEXITED(status)) {
+    exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    exitStatus = -1;
+    signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+              const RunOptions& options) {
+  int in[2], out[2], err[2];
+  if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
+  const std::string argv0 = options.argv0.empty() ? program : options.argv0;
+  auto argv = makeArgv(argv0, arguments);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+      ::_exit(127);
+    }
+    if (options.closeStandardInput) {
+      ::close(0);
+    } else {
+      ::dup2(in[0], 0);
+    }
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  // A child that stops reading early must not kill the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  RunResult result;
+  std::size_t fed = 0;
+  int inFd = in[1];
+  if (options.standardInput.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  }
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[3];
+    int n = 0;
+    if (outOpen) fds[n++] = {out[0], POLLIN, 0};
+    if (errOpen) fds[n++] = {err[0], POLLIN, 0};
+    if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == inFd) {
+        const ssize_t w =
+            ::write(inFd, options.standardInput.data() + fed, options.standardInput.size() - fed);
+        if (w > 0) fed += static_cast<std::size_t>(w);
+        if (w < 0 || fed == options.standardInput.size()) {
+          ::close(inFd);
+          inFd = -1;
+        }
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t r = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (r <= 0) {
+        if (fds[i].fd == out[0]) outOpen = false;
+        if (fds[i].fd == err[0]) errOpen = false;
+        continue;
+      }
+      (fds[i].fd == out[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(r));
+    }
+  }
+  if (inFd >= 0) ::close(inFd);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  decodeStatus(status, result.exitStatus, result.signal);
+  return result;
+}
+
+TerminalRun runOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingDirectory) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  auto argv = makeArgv(program, arguments);
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    termios modes;
+    if (::tcgetattr(1, &modes) == 0) {
+      modes.c_oflag &= static_cast<tcflag_t>(~OPOST);  // the bytes exactly as sent
+      ::tcsetattr(1, TCSANOW, &modes);
+    }
+    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  TerminalRun result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t r = ::read(master, buffer, sizeof buffer);
+    if (r > 0) {
+      result.screen.append(buffer, static_cast<std::size_t>(r));
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    break;  // EIO once the child has gone and the terminal is closed
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  int signal = 0;
+  decodeStatus(status, result.exitStatus, signal);
+  return result;
+}
+
+}  // namespace testing_support
