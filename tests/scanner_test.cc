@@ -76,7 +76,9 @@ TEST_F(ScannerTest, BulkSkippingMatchesTakingOneByOne) {
       for (int round = 0; round < 6; ++round) {
         // Long runs of members broken by an occasional other byte or Ctrl-Z.
         std::string bytes;
-        const std::size_t length = 1 + random() % (FileScanner::BUFFER_SIZE + 300);
+        // Reads of the whole buffer need files longer than it to show its edge.
+        const std::size_t length =
+            1 + random() % (round == 0 ? FileScanner::BUFFER_SIZE + 300 : 5000);
         const char members[] = {' ', '\t', '\r', '\n', 'a', 'f'};
         for (std::size_t i = 0; i < length; ++i) {
           bytes += random() % 10000 == 0 ? 'x' : members[random() % 6];
