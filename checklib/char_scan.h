@@ -8,8 +8,9 @@
 
 namespace checklib {
 
-// A set prepared for scanning: sets of up to four members are tested sixteen
-// bytes at a time, larger ones through the bitmap.
+// A set prepared for scanning. Small sets (the blanks among them) are tested
+// a block of 64 or 128 bytes at a time, with AVX2 where the processor has it;
+// other sets byte by byte through the bitmap.
 class SetScan {
  public:
   explicit SetScan(const CharSet& set);
@@ -17,9 +18,14 @@ class SetScan {
   const unsigned char* findFirstNotIn(const unsigned char* begin, const unsigned char* end) const;
 
  private:
+  // Skips whole blocks of members; the caller finishes byte by byte.
+  const unsigned char* skipBlocks(const unsigned char* at, const unsigned char* end) const;
+
   CharSet set_;
-  unsigned char members_[4]{};
+  unsigned char members_[4]{};  // up to four members, repeated to fill
   bool few_ = false;
+  unsigned char nibbleTable_[16]{};  // see skipNibblesAvx2
+  bool nibbles_ = false;
 };
 
 }  // namespace checklib

@@ -1,5 +1,7 @@
 #include "checklib/file_scanner.h"
 
+#include <new>
+
 #include "checklib/char_scan.h"
 #include "checklib/console.h"
 #include "platform/cp866.h"
@@ -7,6 +9,14 @@
 namespace checklib {
 
 using platform::literals::operator""_cp866;
+
+namespace {
+constexpr std::align_val_t PAGE_ALIGNMENT{4096};
+}  // namespace
+
+void FileScanner::PageAlignedDelete::operator()(unsigned char* bytes) const {
+  ::operator delete[](bytes, PAGE_ALIGNMENT);
+}
 
 FileScanner inputScanner;
 FileScanner outputScanner;
@@ -24,7 +34,7 @@ void FileScanner::open(std::string_view name, ScannerRole role) {
     return;
   }
   opened_ = true;
-  if (!buffer_) buffer_.reset(new unsigned char[BUFFER_SIZE]);
+  if (!buffer_) buffer_.reset(new (PAGE_ALIGNMENT) unsigned char[BUFFER_SIZE]);
   current_ = ' ';
   take();
 }

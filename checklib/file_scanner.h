@@ -78,7 +78,11 @@ class FileScanner {
   unsigned char current_ = CTRL_Z;
   bool opened_ = false;
   std::unique_ptr<platform::InputFile> file_;
-  std::unique_ptr<unsigned char[]> buffer_;
+  // Page-aligned: the kernel copies into an aligned buffer markedly faster.
+  struct PageAlignedDelete {
+    void operator()(unsigned char* bytes) const;
+  };
+  std::unique_ptr<unsigned char[], PageAlignedDelete> buffer_;
   std::size_t position_ = 0;  // next unread byte in buffer_
   std::size_t length_ = 0;    // bytes in buffer_
 };

@@ -66,22 +66,33 @@ TEST_F(ScannerTest, AReadErrorIsAFailureNamingTheFile) {
 // skipChars must leave the scanner exactly where taking characters one by one
 // would, whatever the set and wherever the buffer and read boundaries fall.
 TEST_F(ScannerTest, BulkSkippingMatchesTakingOneByOne) {
-  const CharSet sets[] = {BLANKS, CharSet{' '}, CharSet{'a', 'b', 'c', 'd', 'e', 'f'},
-                          CharSet{' ', 26}, CharSet{}};
+  // Sets for each way of scanning: members with distinct low nibbles, up to
+  // four members sharing one, larger sets, a Ctrl-Z in the set, no members.
+  const CharSet sets[] = {BLANKS,
+                          CharSet{' '},
+                          CharSet{'a', 'b', 'c', 'd', 'e', 'f'},
+                          CharSet{'\t', ')', ' '},
+                          CharSet{'a', 'f', 'q', ' ', '\t', '\r'},
+                          CharSet{' ', 26},
+                          CharSet{}};
   std::mt19937 random(7);
   for (std::size_t chunk :
        {std::size_t{1}, std::size_t{7}, std::size_t{4096}, FileScanner::BUFFER_SIZE}) {
     doubles_.files.chunk = chunk;
     for (const CharSet& set : sets) {
       for (int round = 0; round < 6; ++round) {
-        // Long runs of members broken by an occasional other byte or Ctrl-Z.
+        // Long runs of the set's members broken by an occasional other byte.
+        std::string members, others;
+        for (int c = 0; c < 256; ++c) {
+          if (c != 26) (set.contains(static_cast<unsigned char>(c)) ? members : others) += char(c);
+        }
+        if (members.empty()) members = others;
         std::string bytes;
-        // Reads of the whole buffer need files longer than it to show its edge.
         const std::size_t length =
             1 + random() % (round == 0 ? FileScanner::BUFFER_SIZE + 300 : 5000);
-        const char members[] = {' ', '\t', '\r', '\n', 'a', 'f'};
         for (std::size_t i = 0; i < length; ++i) {
-          bytes += random() % 10000 == 0 ? 'x' : members[random() % 6];
+          bytes += random() % 3000 == 0 ? others[random() % others.size()]
+                                        : members[random() % members.size()];
         }
         if (round % 2) bytes[length - 1 - random() % std::min<std::size_t>(200, length)] = 26;
         doubles_.files.files["bulk"] = bytes;
