@@ -18,6 +18,7 @@ TextScreen::TextScreen(ErrorStream& stream) : stream_(stream), streaming_(stream
 
 void TextScreen::setColour(unsigned char pcColour) {
   if (!streaming_) return;
+  coloured_ = true;
   stream_.write("\x1b[" + std::to_string(sgrForeground(pcColour & 15)) + "m");
 }
 
@@ -63,7 +64,8 @@ void TextScreen::write(std::string_view cp866) {
 
 void TextScreen::finish() {
   if (streaming_) {
-    stream_.write("\x1b[39m");
+    // A run that showed nothing (a result file was written) sends nothing.
+    if (coloured_) stream_.write("\x1b[39m");
   } else {
     stream_.write(model_.transcript());
   }

@@ -6,7 +6,7 @@
 //   in the same column, CR, BEL and BS go as themselves, and every other byte
 //   goes as the UTF-8 of its glyph, so that no byte of a file being checked
 //   can reach the terminal as a control sequence. finish() restores the
-//   default foreground.
+//   default foreground if a colour was set.
 // - otherwise (a log, a pipe, a contest system): nothing is sent until
 //   finish(), which writes the screen model's transcript, without colours.
 #pragma once
@@ -43,6 +43,7 @@ class TextScreen {
  private:
   ErrorStream& stream_;
   bool streaming_;
+  bool coloured_ = false;
   ScreenModel model_;
 };
 

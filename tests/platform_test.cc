@@ -91,6 +91,13 @@ TEST(TextScreen, StreamsToATerminalWithoutRawControlBytes) {
       stream.text);
 }
 
+TEST(TextScreen, SendsNothingToATerminalWhenNothingWasShown) {
+  RecordingErrorStream stream(true);
+  TextScreen screen(stream);
+  screen.finish();
+  EXPECT_EQ("", stream.text);
+}
+
 TEST(TextScreen, KeepsATerminalCursorOnThe80ColumnGrid) {
   RecordingErrorStream stream(true);
   TextScreen screen(stream);
