@@ -1,5 +1,4 @@
-// Files through open(2), read(2), write(2) and close(2). errno is turned into
-// an IoError in one place, ioErrorFromErrno.
+// Files through open(2), read(2), write(2) and close(2).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,39 +6,11 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_system.h"
 
 namespace platform {
 namespace {
-
-IoError ioErrorFromErrno(int error, bool writing) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return IoError::notFound;
-    case EMFILE:
-    case ENFILE:
-      return IoError::tooManyOpen;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EEXIST:
-      return IoError::accessDenied;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return IoError::noSpace;
-    case EROFS:
-      return IoError::readOnlyMedium;
-    case EIO:
-      return writing ? IoError::writeFault : IoError::readFault;
-    default:
-      return IoError::other;
-  }
-}
 
 class PosixInputFile final : public InputFile {
  public:

@@ -79,6 +79,36 @@ void decodeStatus(int status, int& exitStatus, int& signal) {
   }
 }
 
+// In the child: standard output as the options want it.
+void setUpStandardOutput(const RunOptions& options, int pipeEnd) {
+  if (!options.standardOutputFile.empty()) {
+    const int fd = ::open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(fd, 1);
+    ::close(fd);
+  } else if (options.standardOutputClosedPipe) {
+    int closed[2];
+    if (::pipe(closed) != 0) ::_exit(127);
+    ::close(closed[0]);
+    ::dup2(closed[1], 1);
+    ::close(closed[1]);
+  } else {
+    ::dup2(pipeEnd, 1);
+  }
+}
+
+// In the child: the last steps before the program runs.
+[[noreturn]] void startChild(const std::string& program, std::vector<char*>& argv,
+                             const RunOptions& options) {
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGQUIT, SIG_DFL);
+  if (options.unprivileged && ::geteuid() == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+  }
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 }  // namespace
 
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
@@ -97,12 +127,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
     } else {
       ::dup2(in[0], 0);
     }
-    ::dup2(out[1], 1);
+    setUpStandardOutput(options, out[1]);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    startChild(program, argv, options);
   }
   ::close(in[0]);
   ::close(out[1]);
@@ -158,8 +186,87 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
   return result;
 }
 
+InteractiveProcess::InteractiveProcess(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const RunOptions& options) {
+  int in[2], out[2];
+  if (::pipe(in) || ::pipe(out)) throw std::runtime_error("pipe failed");
+  const std::string argv0 = options.argv0.empty() ? program : options.argv0;
+  auto argv = makeArgv(argv0, arguments);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::dup2(in[0], 0);
+    setUpStandardOutput(options, out[1]);
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    startChild(program, argv, options);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  ::close(in[0]);
+  ::close(out[1]);
+  in_ = in[1];
+  outFd_ = out[0];
+}
+
+InteractiveProcess::~InteractiveProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+bool InteractiveProcess::readUntil(const std::string& text, int timeoutMilliseconds) {
+  const auto ends = [&] {
+    return out_.size() >= text.size() &&
+           out_.compare(out_.size() - text.size(), text.size(), text) == 0;
+  };
+  while (!ends()) {
+    pollfd fd{outFd_, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, timeoutMilliseconds);
+    if (ready <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(outFd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    out_.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void InteractiveProcess::write(const std::string& bytes) {
+  if (in_ >= 0 && ::write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ADD_FAILURE() << "could not write the child's standard input";
+  }
+}
+
+void InteractiveProcess::closeInput() {
+  if (in_ >= 0) ::close(in_);
+  in_ = -1;
+}
+
+void InteractiveProcess::signal(int number) {
+  ::kill(pid_, number);
+}
+
+RunResult InteractiveProcess::wait() {
+  RunResult result;
+  closeInput();
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(outFd_, buffer, sizeof buffer)) > 0)
+    out_.append(buffer, static_cast<std::size_t>(n));
+  ::close(outFd_);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  decodeStatus(status, result.exitStatus, result.signal);
+  result.out = out_;
+  return result;
+}
+
 TerminalRun runOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingDirectory) {
+                          const std::string& workingDirectory, const std::string& input) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -176,6 +283,9 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
+  }
+  if (!input.empty() && ::write(master, input.data(), input.size()) < 0) {
+    ADD_FAILURE() << "could not type at the terminal";
   }
   TerminalRun result;
   char buffer[4096];

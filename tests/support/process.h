@@ -39,7 +39,10 @@ struct RunOptions {
   std::string workingDirectory;  // empty: the test's own
   std::string standardInput;     // bytes fed to the child; it then sees the end
   bool closeStandardInput = false;
-  std::string argv0;  // the path the child is told it was started by
+  std::string argv0;                      // the path the child is told it was started by
+  std::string standardOutputFile;         // standard output goes to this file instead
+  bool standardOutputClosedPipe = false;  // a pipe whose reading end is closed
+  bool unprivileged = false;              // when run as root, drop to user nobody first
 };
 
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
@@ -51,9 +54,34 @@ struct TerminalRun {
 };
 
 // Runs the program with a pseudo-terminal as its standard input, output and
-// error (80 columns, no output post-processing), reading until it exits.
+// error (80 columns, no output post-processing), types input at it, and
+// reads until it exits.
 TerminalRun runOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingDirectory);
+                          const std::string& workingDirectory, const std::string& input = "");
+
+// A child run step by step: the test writes its standard input and reads its
+// standard output while it runs, as an operator at a keyboard would.
+class InteractiveProcess {
+ public:
+  InteractiveProcess(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options);
+  ~InteractiveProcess();
+  // Reads standard output until it ends with text (true) or the child has
+  // closed it or the time has run out (false).
+  bool readUntil(const std::string& text, int timeoutMilliseconds = 10000);
+  void write(const std::string& bytes);
+  void closeInput();
+  void signal(int number);
+  // Waits for the end, reading the rest of standard output.
+  RunResult wait();
+  const std::string& output() const { return out_; }
+
+ private:
+  int pid_ = -1;
+  int in_ = -1;
+  int outFd_ = -1;
+  std::string out_;
+};
 
 // Reads a whole file; empty when missing.
 std::string readFile(const std::string& path);
