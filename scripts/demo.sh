@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
 checker=$PWD/build/release/checker/checker
+testgen=$PWD/build/release/testgen/testgen
+tests=$PWD/build/demo-tests
 
 show() {
   echo "\$ checker $*"
@@ -33,3 +35,16 @@ show x_3.tst extra.out x_3.ans "$result"
 echo "result file (CP866, shown here in UTF-8):"
 iconv -f CP866 -t UTF-8 "$result" | sed 's/\r$//; s/^/  /'
 rm -f "$result"
+
+echo
+echo "== A test set from the default sizes (testgen/default-sizes.txt) =="
+echo
+rm -rf "$tests"
+mkdir -p "$tests"
+(cd "$tests" && "$testgen" < ../../testgen/default-sizes.txt > prompts.txt)
+echo "testgen wrote $(ls "$tests" | grep -c 'x_.\.tst') tests into build/demo-tests/; each answer file against itself:"
+for n in 1 2 3 4 5 6 7 8 9; do
+  printf '  x_%s: %3s vertices, answer %4s: ' "$n" "$(head -n 1 "$tests/x_$n.tst" | tr -d '\r')" \
+    "$(tr -d '\r\n' < "$tests/x_$n.ans")"
+  "$checker" "$tests/x_$n.tst" "$tests/x_$n.ans" "$tests/x_$n.ans" 2>&1
+done
