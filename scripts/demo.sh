@@ -1,50 +1,47 @@
 #!/usr/bin/env bash
-# Builds the kit and shows the checker's real reports on the shipped
-# examples: what a jury sees at a terminal, and what a contest system gets.
+# The kit's main job on a fresh machine: build it, generate the nine tests
+# from the shipped default sizes, and judge the reference solution on them
+# with the checker, as a contest system would. Then the checker's own
+# reports on the examples in examples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
-checker=$PWD/build/release/checker/checker
-testgen=$PWD/build/release/testgen/testgen
+bin=$PWD/build/release
 tests=$PWD/build/demo-tests
+
+echo "== testgen: nine tests from testgen/default-sizes.txt into build/demo-tests/ =="
+rm -rf "$tests"
+mkdir -p "$tests"
+(cd "$tests" && "$bin/testgen/testgen" < ../../testgen/default-sizes.txt > /dev/null)
+for n in 1 2 3 4 5 6 7 8 9; do
+  printf '  x_%s: %3s vertices, answer %s\n' "$n" "$(head -n 1 "$tests/x_$n.tst" | tr -d '\r')" \
+    "$(tr -d '\r\n' < "$tests/x_$n.ans")"
+done
+echo
+echo "== judge: the reference solution on them =="
+echo "\$ judge build/demo-tests -- solution"
+"$bin/judge/judge" "$tests" -- "$bin/solution/solution"
+echo
 
 show() {
   echo "\$ checker $*"
   set +e
-  "$checker" "$@"
+  "$bin/checker/checker" "$@"
   status=$?
   set -e
   echo "  -> exit status $status"
-  echo
 }
 
 cd examples
-echo "== The checker on test x_3 (answer: 1) =="
-echo
+echo "== checker: its reports on test x_3 of examples/ (answer: 1) =="
 show x_3.tst accepted.out x_3.ans
 show x_3.tst wrong.out x_3.ans
 show x_3.tst extra.out x_3.ans
 show x_3.tst not-a-number.out x_3.ans
 show x_3.tst accepted.out broken.ans
-
-echo "== With a result file, as a contest system runs it =="
-echo
 result=$(mktemp)
 show x_3.tst extra.out x_3.ans "$result"
-echo "result file (CP866, shown here in UTF-8):"
-iconv -f CP866 -t UTF-8 "$result" | sed 's/\r$//; s/^/  /'
+echo "  result file (CP866, shown in UTF-8):"
+iconv -f CP866 -t UTF-8 "$result" | sed 's/\r$//; s/^/    /'
 rm -f "$result"
-
-echo
-echo "== A test set from the default sizes (testgen/default-sizes.txt) =="
-echo
-rm -rf "$tests"
-mkdir -p "$tests"
-(cd "$tests" && "$testgen" < ../../testgen/default-sizes.txt > prompts.txt)
-echo "testgen wrote $(ls "$tests" | grep -c 'x_.\.tst') tests into build/demo-tests/; each answer file against itself:"
-for n in 1 2 3 4 5 6 7 8 9; do
-  printf '  x_%s: %3s vertices, answer %4s: ' "$n" "$(head -n 1 "$tests/x_$n.tst" | tr -d '\r')" \
-    "$(tr -d '\r\n' < "$tests/x_$n.ans")"
-  "$checker" "$tests/x_$n.tst" "$tests/x_$n.ans" "$tests/x_$n.ans" 2>&1
-done

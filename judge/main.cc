@@ -1,0 +1,23 @@
+// judge [options] TESTS_DIR -- SOLUTION [ARGS...]: judges a solution on a
+// test set on this machine, as a contest system would. See USAGE.
+#include <vector>
+
+#include "judge/judge_run.h"
+#include "judge/options.h"
+#include "platform/posix/posix_system.h"
+
+int main(int argc, char** argv) {
+  platform::StandardOutput& out = platform::posixStandardOutput();
+  platform::ErrorStream& err = platform::posixErrorStream();
+  const judge::ParsedOptions parsed =
+      judge::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (parsed.options.help) {
+    out.write(judge::USAGE);
+    return out.flush() ? 0 : 2;
+  }
+  if (!parsed.error.empty()) {
+    err.write("judge: " + parsed.error + "\n(judge --help tells how to call it)\n");
+    return 2;
+  }
+  return judge::runJudge(parsed.options, out, err);
+}

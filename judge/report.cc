@@ -1,0 +1,197 @@
+#include "judge/report.h"
+
+#include <cstdio>
+#include <map>
+
+#include "platform/cp866.h"
+
+namespace judge {
+namespace {
+
+std::string signalName(int signal) {
+  static const std::map<int, const char*> names = {
+      {1, "SIGHUP"},   {2, "SIGINT"},   {3, "SIGQUIT"},  {4, "SIGILL"},   {6, "SIGABRT"},
+      {7, "SIGBUS"},   {8, "SIGFPE"},   {9, "SIGKILL"},  {11, "SIGSEGV"}, {13, "SIGPIPE"},
+      {14, "SIGALRM"}, {15, "SIGTERM"}, {24, "SIGXCPU"}, {25, "SIGXFSZ"}, {31, "SIGSYS"}};
+  const auto name = names.find(signal);
+  return "signal " + std::to_string(signal) +
+         (name == names.end() ? std::string() : std::string(" (") + name->second + ")");
+}
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", value);
+  return text;
+}
+
+// CP866 text from a result file, made one printable line: every byte shown by
+// its glyph, so nothing in it can act on the terminal.
+std::string oneLine(const std::string& cp866) {
+  std::string line;
+  for (char c : cp866) line += (c == '\r' || c == '\n') ? ' ' : c;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return platform::cp866ToUtf8(line);
+}
+
+// What a checker showed (UTF-8) made one line, its control bytes blanked.
+std::string oneUtf8Line(const std::string& utf8) {
+  std::string line;
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    line += byte < 0x20 || byte == 0x7F ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+const char* colourOf(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::accepted:
+      return "\x1b[32m";
+    case Verdict::partialCredit:
+      return "\x1b[33m";
+    case Verdict::checkFailed:
+      return "\x1b[35m";
+    default:
+      return "\x1b[31m";
+  }
+}
+
+}  // namespace
+
+std::optional<TestRow> rowOfSolution(const std::string& test,
+                                     const platform::ChildOutcome& solution,
+                                     const platform::ChildLimits& limits) {
+  TestRow row{test, Verdict::runtimeError, "RE", solution.cpuSeconds, solution.peakMemoryBytes, ""};
+  using How = platform::ChildOutcome::How;
+  switch (solution.how) {
+    case How::exited:
+      if (solution.exitStatus == 0) return std::nullopt;
+      row.comment = "exit status " + std::to_string(solution.exitStatus);
+      return row;
+    case How::signalled:
+      row.comment = signalName(solution.signal);
+      return row;
+    case How::cpuLimit:
+      row.verdict = Verdict::timeLimit;
+      row.label = "TL";
+      row.comment = "CPU time over " + seconds(limits.cpuSeconds) + ", killed";
+      return row;
+    case How::wallLimit:
+      row.verdict = Verdict::timeLimit;
+      row.label = "TL";
+      row.comment = "wall-clock time over " + seconds(limits.wallSeconds) + ", killed";
+      return row;
+    case How::memoryLimit:
+      row.verdict = Verdict::memoryLimit;
+      row.label = "ML";
+      row.comment = "memory over " + std::to_string(limits.memoryBytes >> 20) + " MiB, killed";
+      return row;
+    case How::notStarted:
+      row.verdict = Verdict::runtimeError;
+      row.comment = "could not be started";
+      return row;
+  }
+  return row;
+}
+
+TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
+                   const platform::ChildOutcome& checker,
+                   const std::optional<std::string>& resultFile, const std::string& checkerShowed) {
+  TestRow row{test, Verdict::checkFailed, "FAIL", solution.cpuSeconds, solution.peakMemoryBytes,
+              ""};
+  const std::string shown = oneUtf8Line(checkerShowed);
+  using How = platform::ChildOutcome::How;
+  if (checker.how != How::exited) {
+    row.comment = "check failed: the checker " +
+                  std::string(checker.how == How::signalled    ? signalName(checker.signal)
+                              : checker.how == How::notStarted ? "could not be started"
+                                                               : "ran over its limits");
+    return row;
+  }
+  if (checker.exitStatus != 0) {
+    row.comment = "check failed: checker exit status " + std::to_string(checker.exitStatus) +
+                  (shown.empty() ? "" : ": " + shown);
+    return row;
+  }
+  if (!resultFile) {
+    row.comment = "check failed: the checker wrote no result file";
+    return row;
+  }
+  const auto result = parseResultFile(*resultFile);
+  if (!result) {
+    row.comment = "check failed: the result file does not parse: " + oneLine(*resultFile);
+    return row;
+  }
+  row.comment = oneLine(result->comment);
+  switch (result->number) {
+    case 0:
+      row.verdict = Verdict::accepted;
+      row.label = "ok";
+      return row;
+    case 1:
+      row.verdict = Verdict::wrongAnswer;
+      row.label = "WA";
+      return row;
+    case 2:
+      row.verdict = Verdict::presentationError;
+      row.label = "PE";
+      return row;
+    case 3:
+    case 4:
+    case 5:
+      row.comment = "check failed: result number " + std::to_string(result->number) +
+                    " is not a verdict: " + row.comment;
+      return row;
+    default: {
+      const std::int64_t k = std::int64_t{result->number} - 6;
+      row.verdict = Verdict::partialCredit;
+      row.label = k == 0 ? "PC" : "PC" + std::to_string(k);
+      return row;
+    }
+  }
+}
+
+std::string formatHeader() {
+  return "test   verdict     time      memory  comment\n";
+}
+
+std::string formatRow(const TestRow& row, bool colour) {
+  char figures[64];
+  std::snprintf(figures, sizeof figures, " %7.3f s %7.1f MiB", row.cpuSeconds,
+                static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0));
+  std::string label = row.label;
+  label.resize(std::max<std::size_t>(label.size(), 7), ' ');
+  std::string name = row.test;
+  name.resize(std::max<std::size_t>(name.size(), 6), ' ');
+  std::string line = name + " ";
+  line += colour ? colourOf(row.verdict) + label + "\x1b[39m" : label;
+  line += figures;
+  if (!row.comment.empty()) line += "  " + row.comment;
+  return line + "\n";
+}
+
+std::string formatSummary(const std::vector<TestRow>& rows, bool colour) {
+  std::map<std::string, int> counts;
+  std::vector<std::string> order;
+  int accepted = 0;
+  for (const TestRow& row : rows) {
+    const std::string kind = row.label.rfind("PC", 0) == 0 ? "PC" : row.label;
+    if (counts[kind]++ == 0) order.push_back(kind);
+    if (row.verdict == Verdict::accepted) ++accepted;
+  }
+  std::string line = std::to_string(rows.size()) + (rows.size() == 1 ? " test: " : " tests: ");
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    line += (i ? ", " : "") + std::to_string(counts[order[i]]) + " " + order[i];
+  }
+  const bool allAccepted = accepted == static_cast<int>(rows.size());
+  const std::string verdict = allAccepted ? "all accepted" : "NOT accepted";
+  if (colour) {
+    line += " - " + std::string(allAccepted ? "\x1b[32m" : "\x1b[31m") + verdict + "\x1b[39m";
+  } else {
+    line += " - " + verdict;
+  }
+  return line + "\n";
+}
+
+}  // namespace judge

@@ -1,0 +1,87 @@
+// The judge's pure parts: its command line, the result file read back, and
+// the rule that a failed check is never a verdict.
+#include <gtest/gtest.h>
+
+#include "judge/options.h"
+#include "judge/report.h"
+#include "judge/result_file_reader.h"
+
+using namespace judge;
+
+TEST(JudgeOptions, ParsesTheCommandLine) {
+  auto parsed = parseOptions({"--cpu-limit", "0.5", "--wall-limit=3", "--memory-limit", "64",
+                              "--files", "tests", "--", "./sol", "-x", "--cpu-limit"});
+  ASSERT_EQ("", parsed.error);
+  EXPECT_EQ(0.5, parsed.options.cpuSeconds);
+  EXPECT_EQ(3, parsed.options.wallSeconds);
+  EXPECT_EQ(64, parsed.options.memoryMebibytes);
+  EXPECT_TRUE(parsed.options.files);
+  EXPECT_EQ("tests", parsed.options.testsFolder);
+  EXPECT_EQ((std::vector<std::string>{"./sol", "-x", "--cpu-limit"}), parsed.options.solution);
+
+  const Options defaults = parseOptions({"t", "--", "s"}).options;
+  EXPECT_EQ(2, defaults.cpuSeconds);
+  EXPECT_EQ(4, defaults.wallSeconds);
+  EXPECT_EQ(256, defaults.memoryMebibytes);
+  EXPECT_FALSE(defaults.files);
+}
+
+TEST(JudgeOptions, RefusesBadCommandLines) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"t"},
+      {"t", "--"},
+      {"--", "s"},
+      {"t", "u", "--", "s"},
+      {"--cpu-limit", "0", "t", "--", "s"},
+      {"--cpu-limit", "x", "t", "--", "s"},
+      {"--wall-limit", "--", "s"},
+      {"--bogus", "t", "--", "s"},
+      {"--files=1", "t", "--", "s"},
+  };
+  for (const auto& arguments : bad) {
+    EXPECT_NE("", parseOptions(arguments).error) << ::testing::PrintToString(arguments);
+  }
+}
+
+TEST(ResultFileReader, ReadsTheThreeLinesOnly) {
+  const auto good = parseResultFile(
+      ".Result Number = -1\r\n.Result Description = PC-7 x\r\n.Check Comments = \r\n");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(-1, good->number);
+  EXPECT_EQ("PC-7 x", good->description);
+  EXPECT_EQ("", good->comment);
+  for (const char* bad : {
+           "",
+           ".Result Number = 0\r\n.Result Description = ok\r\n",
+           ".Result Number = 0\n.Result Description = ok\n.Check Comments = \n",
+           ".Result Number = $0\r\n.Result Description = ok\r\n.Check Comments = \r\n",
+           ".Result Number = \r\n.Result Description = ok\r\n.Check Comments = \r\n",
+           ".Result Number = 0\r\n.Result Description = ok\r\n.Check Comments = \r\nmore",
+       }) {
+    EXPECT_FALSE(parseResultFile(bad)) << bad;
+  }
+}
+
+TEST(JudgeReport, AFailedCheckIsNeverAVerdict) {
+  platform::ChildOutcome solution;
+  solution.how = platform::ChildOutcome::exited;
+  platform::ChildOutcome checker = solution;
+  const std::string accepted =
+      ".Result Number = 0\r\n.Result Description = ok\r\n.Check Comments = \r\n";
+  EXPECT_EQ(Verdict::accepted, rowOfCheck("x_1", solution, checker, accepted, "").verdict);
+
+  checker.exitStatus = 5;  // whatever the file says
+  TestRow failed = rowOfCheck("x_1", solution, checker, accepted, "ОШИБКА x\n\x1b");
+  EXPECT_EQ(Verdict::checkFailed, failed.verdict);
+  EXPECT_EQ("check failed: checker exit status 5: ОШИБКА x", failed.comment);
+
+  checker.exitStatus = 0;
+  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, std::nullopt, "").verdict);
+  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, "ok", "").verdict);
+  const std::string five =
+      ".Result Number = 5\r\n.Result Description = x\r\n.Check Comments = \r\n";
+  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, five, "").verdict);
+  checker.how = platform::ChildOutcome::signalled;
+  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, accepted, "").verdict);
+}
