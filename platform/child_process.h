@@ -37,6 +37,9 @@ struct ChildOutcome {
   std::uint64_t peakMemoryBytes = 0;
 };
 
+// Runs the child to its end. From the first call on, an interrupt of this
+// process (SIGINT, SIGQUIT, SIGTERM, SIGHUP) kills the running child's group
+// and ends this process with 128 + the signal.
 ChildOutcome runChild(const ChildSpec& spec);
 
 // Whether the program can be started: an executable file at that path, or

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <regex>
+#include <thread>
 
 #include "tests/support/process.h"
 
@@ -22,6 +23,17 @@ const std::string TESTGEN = TESTGEN_PATH;
 const std::string SOLUTION = SOLUTION_PATH;
 const std::string FIXTURE = FIXTURE_SOLUTION_PATH;
 const std::string CHECKER = CHECKER_PATH;
+
+// Whether the process whose pid the file holds still runs: gone, or dead and
+// waiting for init to reap it, is not running.
+bool stillRunning(const std::string& pidFile) {
+  const std::string pid = readFile(pidFile);
+  EXPECT_GT(pid.size(), 1u) << "no pid in " << pidFile;
+  if (pid.size() < 2) return false;
+  const std::string stat = readFile("/proc/" + pid.substr(0, pid.size() - 1) + "/stat");
+  const std::size_t state = stat.rfind(") ");
+  return !stat.empty() && (state == std::string::npos || stat[state + 2] != 'Z');
+}
 
 class JudgeTest : public ::testing::Test {
  protected:
@@ -144,15 +156,27 @@ TEST_F(JudgeTest, KillsASolutionThatRunsOverWithItsChildren) {
     EXPECT_NE(std::string::npos, result.out.find(c.comment)) << result.out;
     EXPECT_LT(seconds, 1 + 1.5);  // the wall limit and a small margin
     if (std::string(c.mode) == "loop") {
-      // Gone, or dead and waiting for init to reap it.
-      const std::string child = readFile(pidFile);
-      ASSERT_GT(child.size(), 1u);
-      const std::string stat = readFile("/proc/" + child.substr(0, child.size() - 1) + "/stat");
-      const std::size_t state = stat.rfind(") ");
-      EXPECT_TRUE(stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z'))
-          << "the solution's child is still running: " << stat;
+      EXPECT_FALSE(stillRunning(pidFile)) << "the solution's child is still running";
     }
   }
+}
+
+TEST_F(JudgeTest, AnInterruptedJudgeTakesTheSolutionWithIt) {
+  generateOne();
+  const std::string pidFile = dir.file("child.pid");
+  RunOptions options;
+  testing_support::InteractiveProcess judging(
+      JUDGE, {"--checker", CHECKER, dir.file("tests"), "--", FIXTURE, "loop", pidFile}, options);
+  ASSERT_TRUE(judging.readUntil("comment\n"));
+  for (int i = 0; i < 500 && readFile(pidFile).size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(stillRunning(pidFile));
+  judging.signal(SIGINT);
+  RunResult result = judging.wait();
+  EXPECT_EQ(128 + SIGINT, result.exitStatus);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(stillRunning(pidFile)) << "the solution is still running";
 }
 
 TEST_F(JudgeTest, GivesInputAndTakesOutputThroughFilesWhenAsked) {

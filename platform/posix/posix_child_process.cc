@@ -98,10 +98,30 @@ int openOr(const std::string& path, int flags, const char* fallback) {
   failToStart(reportFd, errno);
 }
 
+// The group of the child being run, so that an interrupted runner does not
+// leave it behind: its own group does not get the terminal's Ctrl-C.
+volatile sig_atomic_t runningGroup = 0;
+
+extern "C" void onRunnerInterrupted(int signal) {
+  if (runningGroup > 0) ::kill(-runningGroup, SIGKILL);
+  ::_exit(128 + signal);
+}
+
+void killChildOnInterrupt() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = onRunnerInterrupted;
+  sigfillset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 ChildOutcome runChild(const ChildSpec& spec) {
   ChildOutcome outcome;
+  killChildOnInterrupt();
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     outcome.startError = errno;
@@ -118,6 +138,7 @@ ChildOutcome runChild(const ChildSpec& spec) {
   if (pid == 0) startInChild(spec, report[1]);
   // Both sides set the group, so that it exists before anyone signals it.
   ::setpgid(pid, pid);
+  runningGroup = pid;
   ::close(report[1]);
   int startError = 0;
   const bool notStarted = ::read(report[0], &startError, sizeof startError) == sizeof startError;
@@ -153,6 +174,7 @@ ChildOutcome runChild(const ChildSpec& spec) {
   }
   // Whatever the solution left running in its group goes with it.
   ::kill(-pid, SIGKILL);
+  runningGroup = 0;
 
   outcome.wallSeconds = monotonicSeconds() - start;
   outcome.cpuSeconds =
