@@ -101,7 +101,7 @@ int runJudge(const Options& options, platform::StandardOutput& out, platform::Er
     const std::string testFile = (folder / (test.name + ".tst")).string();
     const std::string output = (here / "output.txt").string();
 
-    platform::ChildSpec run;
+    platform::ChildCommand run;
     run.program = solution[0];
     run.arguments.assign(solution.begin() + 1, solution.end());
     run.workingDirectory = here.string();
@@ -123,7 +123,7 @@ int runJudge(const Options& options, platform::StandardOutput& out, platform::Er
     std::optional<TestRow> row = rowOfSolution(test.name, ran, limits);
     if (!row) {
       const fs::path result = here / "result.txt";
-      platform::ChildSpec check;
+      platform::ChildCommand check;
       check.program = checker;
       check.arguments = {testFile, output, (folder / (test.name + ".ans")).string(),
                          result.string()};

@@ -17,7 +17,7 @@ struct ChildLimits {
   std::uint64_t memoryBytes = 0;  // peak resident memory; 0: none
 };
 
-struct ChildSpec {
+struct ChildCommand {
   std::string program;  // a path, or a name looked up on PATH
   std::vector<std::string> arguments;
   std::string workingDirectory;  // empty: the caller's
@@ -40,7 +40,7 @@ struct ChildOutcome {
 // Runs the child to its end. From the first call on, an interrupt of this
 // process (SIGINT, SIGQUIT, SIGTERM, SIGHUP) kills the running child's group
 // and ends this process with 128 + the signal.
-ChildOutcome runChild(const ChildSpec& spec);
+ChildOutcome runChild(const ChildCommand& command);
 
 // Whether the program can be started: an executable file at that path, or
 // (for a bare name) on PATH.

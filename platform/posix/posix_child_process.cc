@@ -75,26 +75,27 @@ int openOr(const std::string& path, int flags, const char* fallback) {
   ::_exit(127);
 }
 
-[[noreturn]] void startInChild(const ChildSpec& spec, int reportFd) {
+[[noreturn]] void startInChild(const ChildCommand& command, int reportFd) {
   auto fail = [&](int error) { failToStart(reportFd, error); };
   ::setpgid(0, 0);
   for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGXCPU}) ::signal(sig, SIG_DFL);
-  if (!spec.workingDirectory.empty() && ::chdir(spec.workingDirectory.c_str()) != 0) fail(errno);
-  const int in = openOr(spec.standardInput, O_RDONLY, "/dev/null");
-  const int out = openOr(spec.standardOutput, O_WRONLY | O_CREAT | O_TRUNC, "/dev/null");
-  const int err = openOr(spec.standardError, O_WRONLY | O_CREAT | O_TRUNC, "/dev/null");
+  if (!command.workingDirectory.empty() && ::chdir(command.workingDirectory.c_str()) != 0)
+    fail(errno);
+  const int in = openOr(command.standardInput, O_RDONLY, "/dev/null");
+  const int out = openOr(command.standardOutput, O_WRONLY | O_CREAT | O_TRUNC, "/dev/null");
+  const int err = openOr(command.standardError, O_WRONLY | O_CREAT | O_TRUNC, "/dev/null");
   if (in < 0 || out < 0 || err < 0) fail(errno);
   if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) fail(errno);
-  if (spec.limits.cpuSeconds > 0) {
-    const rlim_t soft = static_cast<rlim_t>(std::ceil(spec.limits.cpuSeconds)) + 1;
+  if (command.limits.cpuSeconds > 0) {
+    const rlim_t soft = static_cast<rlim_t>(std::ceil(command.limits.cpuSeconds)) + 1;
     const rlimit cpu{soft, soft + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(spec.program.c_str()));
-  for (const auto& a : spec.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(const_cast<char*>(command.program.c_str()));
+  for (const auto& a : command.arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  ::execvp(spec.program.c_str(), argv.data());
+  ::execvp(command.program.c_str(), argv.data());
   failToStart(reportFd, errno);
 }
 
@@ -119,7 +120,7 @@ void killChildOnInterrupt() {
 
 }  // namespace
 
-ChildOutcome runChild(const ChildSpec& spec) {
+ChildOutcome runChild(const ChildCommand& command) {
   ChildOutcome outcome;
   killChildOnInterrupt();
   int report[2];
@@ -135,7 +136,7 @@ ChildOutcome runChild(const ChildSpec& spec) {
     ::close(report[1]);
     return outcome;
   }
-  if (pid == 0) startInChild(spec, report[1]);
+  if (pid == 0) startInChild(command, report[1]);
   // Both sides set the group, so that it exists before anyone signals it.
   ::setpgid(pid, pid);
   runningGroup = pid;
@@ -157,7 +158,7 @@ ChildOutcome runChild(const ChildSpec& spec) {
       outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, resident);
       outcome.cpuSeconds = cpu;
     }
-    const ChildLimits& limits = spec.limits;
+    const ChildLimits& limits = command.limits;
     const double wall = monotonicSeconds() - start;
     if (overrun == ChildOutcome::exited) {
       if (limits.memoryBytes > 0 && resident > limits.memoryBytes) {
@@ -188,7 +189,7 @@ ChildOutcome runChild(const ChildSpec& spec) {
     outcome.startError = startError;
     return outcome;
   }
-  const ChildLimits& limits = spec.limits;
+  const ChildLimits& limits = command.limits;
   if (overrun == ChildOutcome::exited) {
     // Limits passed between two looks, or the kernel's CPU backstop.
     if (limits.memoryBytes > 0 && outcome.peakMemoryBytes > limits.memoryBytes) {
