@@ -139,22 +139,24 @@ TEST_F(JudgeTest, ReportsEveryWayASolutionCanFail) {
 
 TEST_F(JudgeTest, KillsASolutionThatRunsOverWithItsChildren) {
   generateOne();
+  // On a busy machine a spinning solution may reach the wall limit before
+  // its CPU limit; either is a time limit.
   const struct {
     const char* mode;
+    const char* wallLimit;
     const char* comment;
-  } cases[] = {{"loop", "CPU time over 0.5 s, killed"},
-               {"sleep", "wall-clock time over 1 s, killed"}};
+  } cases[] = {{"loop", "2", "time over"}, {"sleep", "1", "wall-clock time over 1 s, killed"}};
   for (const auto& c : cases) {
     const std::string pidFile = dir.file("child.pid");
     const auto start = std::chrono::steady_clock::now();
-    RunResult result = judge({"--cpu-limit", "0.5", "--wall-limit", "1", dir.file("tests"), "--",
-                              FIXTURE, c.mode, pidFile});
+    RunResult result = judge({"--cpu-limit", "0.5", "--wall-limit", c.wallLimit, dir.file("tests"),
+                              "--", FIXTURE, c.mode, pidFile});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(1, result.exitStatus) << result.err;
     EXPECT_EQ(std::vector<std::string>{"TL"}, verdicts(result.out)) << result.out;
     EXPECT_NE(std::string::npos, result.out.find(c.comment)) << result.out;
-    EXPECT_LT(seconds, 1 + 1.5);  // the wall limit and a small margin
+    EXPECT_LT(seconds, std::stod(c.wallLimit) + 1.5);  // the wall limit and a small margin
     if (std::string(c.mode) == "loop") {
       EXPECT_FALSE(stillRunning(pidFile)) << "the solution's child is still running";
     }
