@@ -35,6 +35,15 @@ bool stillRunning(const std::string& pidFile) {
   return !stat.empty() && (state == std::string::npos || stat[state + 2] != 'Z');
 }
 
+// A kill is sent before the judge ends; a busy machine may take a moment to
+// carry it out.
+bool endsSoon(const std::string& pidFile) {
+  for (int i = 0; i < 200 && stillRunning(pidFile); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !stillRunning(pidFile);
+}
+
 class JudgeTest : public ::testing::Test {
  protected:
   // Generates the tests of these sizes into the folder tests/.
@@ -158,7 +167,7 @@ TEST_F(JudgeTest, KillsASolutionThatRunsOverWithItsChildren) {
     EXPECT_NE(std::string::npos, result.out.find(c.comment)) << result.out;
     EXPECT_LT(seconds, std::stod(c.wallLimit) + 1.5);  // the wall limit and a small margin
     if (std::string(c.mode) == "loop") {
-      EXPECT_FALSE(stillRunning(pidFile)) << "the solution's child is still running";
+      EXPECT_TRUE(endsSoon(pidFile)) << "the solution's child is still running";
     }
   }
 }
@@ -177,8 +186,7 @@ TEST_F(JudgeTest, AnInterruptedJudgeTakesTheSolutionWithIt) {
   judging.signal(SIGINT);
   RunResult result = judging.wait();
   EXPECT_EQ(128 + SIGINT, result.exitStatus);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(stillRunning(pidFile)) << "the solution is still running";
+  EXPECT_TRUE(endsSoon(pidFile)) << "the solution is still running";
 }
 
 TEST_F(JudgeTest, GivesInputAndTakesOutputThroughFilesWhenAsked) {

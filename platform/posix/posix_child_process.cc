@@ -129,17 +129,28 @@ ChildOutcome runChild(const ChildCommand& command) {
     return outcome;
   }
   const double start = monotonicSeconds();
+  // An interrupt between the fork and noting the group would leave the child
+  // behind: hold interrupts off until the group is noted.
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
+  ::sigprocmask(SIG_BLOCK, &interrupts, &previous);
   const pid_t pid = ::fork();
   if (pid < 0) {
     outcome.startError = errno;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::close(report[0]);
     ::close(report[1]);
     return outcome;
   }
-  if (pid == 0) startInChild(command, report[1]);
+  if (pid == 0) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    startInChild(command, report[1]);
+  }
   // Both sides set the group, so that it exists before anyone signals it.
   ::setpgid(pid, pid);
   runningGroup = pid;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ::close(report[1]);
   int startError = 0;
   const bool notStarted = ::read(report[0], &startError, sizeof startError) == sizeof startError;
