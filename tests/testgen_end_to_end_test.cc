@@ -167,10 +167,13 @@ TEST_F(TestgenTest, ASizeAbove100AtATerminalIsAskedAgain) {
   // Ctrl-D on an empty line ends a terminal's input.
   auto result = testing_support::runOnTerminal(TESTGEN, {}, dir.path(), "200\n3\n\x04");
   EXPECT_EQ(0, result.exitStatus);
-  // The typed lines are echoed as typed, ahead of the program's answers.
-  EXPECT_NE(std::string::npos,
-            result.screen.find("test #1: A test holds at most 100 vertices.\r\ntest #1: test #2: "))
-      << result.screen;
+  // The terminal echoes the typed lines wherever they fall among the
+  // program's output; the notice comes between two prompts for test 1.
+  const std::size_t notice = result.screen.find("A test holds at most 100 vertices.\r\n");
+  ASSERT_NE(std::string::npos, notice) << result.screen;
+  EXPECT_LT(result.screen.find("test #1: "), notice) << result.screen;
+  EXPECT_NE(std::string::npos, result.screen.find("test #1: ", notice)) << result.screen;
+  EXPECT_GT(result.screen.find("test #2: "), notice) << result.screen;
   EXPECT_EQ("3\r\n0 0 0 \r\n0 0 0 \r\n0 0 0 \r\n\r\n1 3 3 \r\n", file("x_1.tst"));
 }
 
