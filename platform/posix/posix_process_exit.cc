@@ -17,9 +17,4 @@ ProcessExit& posixProcessExit() {
   return instance;
 }
 
-System& posixSystem() {
-  static System system{posixFileSystem(), posixErrorStream(), posixSpeaker(), posixProcessExit()};
-  return system;
-}
-
 }  // namespace platform
