@@ -67,6 +67,12 @@ unsigned char FileScanner::take() {
 }
 
 void FileScanner::skipChars(const CharSet& set) {
+  // The short runs between tokens are taken one by one; only a long run pays
+  // for preparing the bulk scan.
+  for (int i = 0; i < 64; ++i) {
+    if (atEnd() || !set.contains(current_)) return;
+    take();
+  }
   if (atEnd() || !set.contains(current_)) return;
   // A Ctrl-Z in the set must still end the file, so the bulk scan stops at it.
   CharSet skippable = set;
