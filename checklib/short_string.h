@@ -53,9 +53,11 @@ class ShortString {
   }
 
  private:
+  // text may be a view of this string itself, so it is copied out first.
   constexpr void assign(std::string_view text) {
-    length_ = 0;
-    *this += text;
+    ShortString copy;
+    copy += text;
+    *this = copy;
   }
 
   std::array<char, CAPACITY> chars_{};
