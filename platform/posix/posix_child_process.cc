@@ -99,6 +99,17 @@ int openOr(const std::string& path, int flags, const char* fallback) {
   failToStart(reportFd, errno);
 }
 
+// Which limit these figures pass, if any; memory first, then CPU, then wall.
+ChildOutcome::How overrunOf(const ChildLimits& limits, double cpu, std::uint64_t memory,
+                            double wall) {
+  if (limits.memoryBytes > 0 && memory > limits.memoryBytes) return ChildOutcome::memoryLimit;
+  if (limits.cpuSeconds > 0 && cpu > limits.cpuSeconds) return ChildOutcome::cpuLimit;
+  if (limits.wallSeconds > 0 && wall > limits.wallSeconds) return ChildOutcome::wallLimit;
+  return ChildOutcome::exited;
+}
+
+constexpr int INTERRUPTS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
 // The group of the child being run, so that an interrupted runner does not
 // leave it behind: its own group does not get the terminal's Ctrl-C.
 volatile sig_atomic_t runningGroup = 0;
@@ -115,7 +126,7 @@ void killChildOnInterrupt() {
   struct sigaction action {};
   action.sa_handler = onRunnerInterrupted;
   sigfillset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  for (int signal : INTERRUPTS) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -133,7 +144,7 @@ ChildOutcome runChild(const ChildCommand& command) {
   // behind: hold interrupts off until the group is noted.
   sigset_t interrupts, previous;
   sigemptyset(&interrupts);
-  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
+  for (int signal : INTERRUPTS) sigaddset(&interrupts, signal);
   ::sigprocmask(SIG_BLOCK, &interrupts, &previous);
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -169,16 +180,8 @@ ChildOutcome runChild(const ChildCommand& command) {
       outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, resident);
       outcome.cpuSeconds = cpu;
     }
-    const ChildLimits& limits = command.limits;
-    const double wall = monotonicSeconds() - start;
     if (overrun == ChildOutcome::exited) {
-      if (limits.memoryBytes > 0 && resident > limits.memoryBytes) {
-        overrun = ChildOutcome::memoryLimit;
-      } else if (limits.cpuSeconds > 0 && cpu > limits.cpuSeconds) {
-        overrun = ChildOutcome::cpuLimit;
-      } else if (limits.wallSeconds > 0 && wall > limits.wallSeconds) {
-        overrun = ChildOutcome::wallLimit;
-      }
+      overrun = overrunOf(command.limits, cpu, resident, monotonicSeconds() - start);
       if (overrun != ChildOutcome::exited) ::kill(-pid, SIGKILL);
     }
     const timespec pause{0, 5 * 1000 * 1000};
@@ -200,16 +203,13 @@ ChildOutcome runChild(const ChildCommand& command) {
     outcome.startError = startError;
     return outcome;
   }
-  const ChildLimits& limits = command.limits;
   if (overrun == ChildOutcome::exited) {
     // Limits passed between two looks, or the kernel's CPU backstop.
-    if (limits.memoryBytes > 0 && outcome.peakMemoryBytes > limits.memoryBytes) {
-      overrun = ChildOutcome::memoryLimit;
-    } else if (limits.cpuSeconds > 0 && (outcome.cpuSeconds > limits.cpuSeconds ||
-                                         (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))) {
+    overrun =
+        overrunOf(command.limits, outcome.cpuSeconds, outcome.peakMemoryBytes, outcome.wallSeconds);
+    if (overrun == ChildOutcome::exited && command.limits.cpuSeconds > 0 && WIFSIGNALED(status) &&
+        WTERMSIG(status) == SIGXCPU) {
       overrun = ChildOutcome::cpuLimit;
-    } else if (limits.wallSeconds > 0 && outcome.wallSeconds > limits.wallSeconds) {
-      overrun = ChildOutcome::wallLimit;
     }
   }
   if (overrun != ChildOutcome::exited) {
