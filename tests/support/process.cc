@@ -102,6 +102,9 @@ void setUpStandardOutput(const RunOptions& options, int pipeEnd) {
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
+  if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+    ::_exit(127);
+  }
   if (options.unprivileged && ::geteuid() == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
   }
@@ -119,14 +122,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& argume
   auto argv = makeArgv(argv0, arguments);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-      ::_exit(127);
-    }
-    if (options.closeStandardInput) {
-      ::close(0);
-    } else {
-      ::dup2(in[0], 0);
-    }
+    ::dup2(in[0], 0);
     setUpStandardOutput(options, out[1]);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
@@ -195,9 +191,6 @@ InteractiveProcess::InteractiveProcess(const std::string& program,
   auto argv = makeArgv(argv0, arguments);
   pid_ = ::fork();
   if (pid_ == 0) {
-    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-      ::_exit(127);
-    }
     ::dup2(in[0], 0);
     setUpStandardOutput(options, out[1]);
     for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
