@@ -115,9 +115,12 @@ inline constexpr auto encoded = encode<Text>();
 }  // namespace cp866_detail
 
 inline namespace literals {
-// "ОШИБКА"_cp866 is the six CP866 bytes 8E 98 88 81 8A 80.
+// "ОШИБКА"_cp866 is the six CP866 bytes 8E 98 88 81 8A 80. The bytes are
+// made at compile time all the same (encoded is constexpr); the operator is
+// not constexpr because clang 14 crashes when it tries a call of it in a
+// constant context, as it does for std::string's constructor.
 template <cp866_detail::Utf8Literal Text>
-constexpr std::string_view operator""_cp866() {
+inline std::string_view operator""_cp866() {
   return std::string_view(cp866_detail::encoded<Text>.data(),
                           cp866_detail::encoded<Text>.size() - 1);
 }

@@ -123,7 +123,8 @@ TEST_F(TestgenTest, ReadsOneNumberPerLine) {
     std::string sizes;
     for (int n = 1; n <= 3; ++n) {
       const std::string test = file("x_" + std::to_string(n) + ".tst");
-      sizes += (n > 1 ? " " : "") + test.substr(0, test.find("\r\n"));
+      if (n > 1) sizes += ' ';
+      sizes += test.substr(0, test.find("\r\n"));
     }
     EXPECT_EQ(c.firstThree, sizes) << c.what;
   }
