@@ -5,8 +5,10 @@
 #include "checker/integer_check.h"
 #include "checklib/console.h"
 #include "checklib/start_up.h"
+#include "platform/posix/posix_process_start.h"
 
 int main(int argc, char** argv) {
+  platform::startPosixProcess();
   checklib::startConsole(platform::posixSystem());
   checklib::startUp(argc, argv);
   checker::checkIntegerAnswer();

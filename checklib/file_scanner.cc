@@ -27,11 +27,19 @@ void FileScanner::open(std::string_view name, ScannerRole role) {
   name_ = name;
   role_ = role;
   position_ = length_ = 0;
-  file_ = services().files.openForReading(name);
+  platform::IoError error = platform::IoError::none;
+  file_ = services().files.openForReading(name, error);
   if (!file_) {
     markEnd();
-    if (role_ == ROLE_OUTPUT) reject(VERDICT_PE, "Отсутствует файл "_cp866 + name_);
-    return;
+    if (role_ != ROLE_OUTPUT) return;
+    // The contestant's output was there when the checker could not open it
+    // for want of descriptors or memory, or through an I/O error: the check
+    // failed, not the contestant.
+    if (error == platform::IoError::tooManyOpen || error == platform::IoError::outOfMemory ||
+        error == platform::IoError::readFault) {
+      failNamingFile("Ошибка открытия файла"_cp866);
+    }
+    reject(VERDICT_PE, "Отсутствует файл "_cp866 + name_);
   }
   opened_ = true;
   if (!buffer_) buffer_.reset(new (PAGE_ALIGNMENT) unsigned char[BUFFER_SIZE]);
@@ -115,6 +123,10 @@ bool FileScanner::atEndAfterBlanks() {
 
 void FileScanner::reject(VerdictCode code, std::string_view message) const {
   if (role_ == ROLE_OUTPUT) conclude(code, message);
+  failNamingFile(message);
+}
+
+void FileScanner::failNamingFile(std::string_view message) const {
   conclude(VERDICT_FAIL, ShortString(message) + " (" + name_ + ")");
 }
 

@@ -69,6 +69,9 @@ class FileScanner {
   bool opened() const { return opened_; }
 
  private:
+  // A checker failure whose comment is message and the file's name in
+  // parentheses, whatever the role.
+  [[noreturn]] void failNamingFile(std::string_view message) const;
   // Makes the next unread byte available; false when the file has no more.
   bool fill();
 

@@ -31,14 +31,20 @@ void Outcome::abortCheck(std::string_view text) {
 
 namespace {
 
-// One test after the close covers creating, writing and closing.
+// One test after the close covers creating, writing and closing. A file
+// whose writing failed is emptied: a partial file could read as a verdict
+// (its first line alone may say accepted), and the contest system must see
+// none.
 bool writeResultFile(const Outcome& outcome) {
   platform::IoError error;
   auto file = services().files.create(resultFilePath, error);
   if (!file) return false;
   const bool written =
       file->write(formatResultFile(outcome.code, outcome.description, outcome.comment));
-  return file->close() && written;
+  if (file->close() && written) return true;
+  file.reset();
+  if (auto emptied = services().files.create(resultFilePath, error)) emptied->close();
+  return false;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "judge/judge_run.h"
 #include "judge/options.h"
+#include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 
 int main(int argc, char** argv) {
+  platform::startPosixProcess();
   platform::StandardOutput& out = platform::posixStandardOutput();
   platform::ErrorStream& err = platform::posixErrorStream();
   const judge::ParsedOptions parsed =

@@ -20,6 +20,7 @@ enum class IoError {
   readOnlyMedium,  // read-only file system
   writeFault,      // input/output error while writing
   readFault,       // input/output error while reading
+  outOfMemory,     // the system could not give the memory the call needed
   other,
 };
 
@@ -48,9 +49,9 @@ class OutputFile {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The file named, or null when it cannot be opened for any reason. A
-  // directory is not a file and cannot be opened.
-  virtual std::unique_ptr<InputFile> openForReading(std::string_view name) = 0;
+  // The file named, or null with error set when it cannot be opened for any
+  // reason. A directory is not a file and cannot be opened (accessDenied).
+  virtual std::unique_ptr<InputFile> openForReading(std::string_view name, IoError& error) = 0;
   // Creates the file or empties an existing one; null with error set when
   // that is refused.
   virtual std::unique_ptr<OutputFile> create(std::string_view name, IoError& error) = 0;

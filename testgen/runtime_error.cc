@@ -22,6 +22,7 @@ int runtimeErrorNumber(platform::IoError error) {
     case platform::IoError::readFault:
       return RTE_READ_FAULT;
     case platform::IoError::none:
+    case platform::IoError::outOfMemory:
     case platform::IoError::other:
       break;
   }

@@ -52,6 +52,15 @@ TEST_F(ConcludeWithResultFile, AFailedCloseIsAFailureNamingTheFile) {
   EXPECT_EQ(5, exitStatusOf([] { conclude(VERDICT_WA, ""); }));
   EXPECT_EQ("ОШИБКА Невозможно создать файл с результатом проверки result \n", screen());
   EXPECT_EQ(1u, doubles_.speaker.tones.size());
+  EXPECT_EQ("", doubles_.files.files["result"]);
+}
+
+// The first line alone would read as accepted.
+TEST_F(ConcludeWithResultFile, AFileWrittenOnlyInPartIsLeftEmpty) {
+  doubles_.files.writeFailsAfter["result"] = 20;
+  EXPECT_EQ(5, exitStatusOf([] { conclude(VERDICT_OK, ""); }));
+  EXPECT_EQ("ОШИБКА Невозможно создать файл с результатом проверки result \n", screen());
+  EXPECT_EQ("", doubles_.files.files["result"]);
 }
 
 TEST_F(ConcludeWithResultFile, ALongPathIsCreatedWholeAndQuotedCut) {

@@ -55,6 +55,31 @@ TEST_F(ScannerTest, TokensOf255AreWholeAnd256AreRejectedBeforeTheLast) {
   EXPECT_EQ("PE Неверный формат вывода Слишком длинная строка во входном файле \n", screen());
 }
 
+// The contestant is blamed only for an output that is not there to read; a
+// checker short of descriptors or memory, or an I/O error, fails the check.
+TEST_F(ScannerTest, AnOutputThatCannotBeOpenedIsBlamedOnlyWhenItIsTheFilesFault) {
+  using platform::IoError;
+  const struct {
+    IoError error;
+    int status;
+    const char* screen;
+  } cases[] = {
+      {IoError::notFound, VERDICT_PE, "PE Неверный формат вывода Отсутствует файл out \n"},
+      {IoError::accessDenied, VERDICT_PE, "PE Неверный формат вывода Отсутствует файл out \n"},
+      {IoError::tooManyOpen, VERDICT_FAIL, "ОШИБКА Ошибка открытия файла (out) \n"},
+      {IoError::outOfMemory, VERDICT_FAIL, "ОШИБКА Ошибка открытия файла (out) \n"},
+      {IoError::readFault, VERDICT_FAIL, "ОШИБКА Ошибка открытия файла (out) \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    doubles_.errorStream.text.clear();
+    startConsole(doubles_.system);  // a fresh screen for each run
+    doubles_.files.openFails["out"] = c.error;
+    EXPECT_EQ(c.status, exitStatusOf([] { outputScanner.open("out", ROLE_OUTPUT); }));
+    EXPECT_EQ(c.screen, screen());
+  }
+}
+
 TEST_F(ScannerTest, AReadErrorIsAFailureNamingTheFile) {
   doubles_.files.files["ans"] = "12 34";
   doubles_.files.readFailsAfter["ans"] = 1;

@@ -78,7 +78,7 @@ int openOr(const std::string& path, int flags, const char* fallback) {
 [[noreturn]] void startInChild(const ChildCommand& command, int reportFd) {
   auto fail = [&](int error) { failToStart(reportFd, error); };
   ::setpgid(0, 0);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGXCPU}) ::signal(sig, SIG_DFL);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGXCPU}) ::signal(sig, SIG_DFL);
   if (!command.workingDirectory.empty() && ::chdir(command.workingDirectory.c_str()) != 0)
     fail(errno);
   const int in = openOr(command.standardInput, O_RDONLY, "/dev/null");

@@ -26,6 +26,8 @@ IoError ioErrorFromErrno(int error, bool writing) {
       return IoError::noSpace;
     case EROFS:
       return IoError::readOnlyMedium;
+    case ENOMEM:
+      return IoError::outOfMemory;
     case EIO:
       return writing ? IoError::writeFault : IoError::readFault;
     default:

@@ -74,18 +74,24 @@ class PosixOutputFile final : public OutputFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<InputFile> openForReading(std::string_view name) override {
+  std::unique_ptr<InputFile> openForReading(std::string_view name, IoError& error) override {
     const std::string path(name);
     int fd;
     do {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      error = ioErrorFromErrno(errno, false);
+      return nullptr;
+    }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const bool examined = ::fstat(fd, &info) == 0;
+    if (!examined || S_ISDIR(info.st_mode)) {
+      error = examined ? IoError::accessDenied : ioErrorFromErrno(errno, false);
       ::close(fd);
       return nullptr;
     }
+    error = IoError::none;
     return std::make_unique<PosixInputFile>(fd);
   }
 

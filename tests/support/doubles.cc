@@ -28,11 +28,14 @@ class MemoryInputFile final : public platform::InputFile {
 
 class MemoryOutputFile final : public platform::OutputFile {
  public:
-  MemoryOutputFile(std::string& target, bool closeFails)
-      : target_(target), closeFails_(closeFails) {}
+  MemoryOutputFile(std::string& target, bool closeFails, std::size_t writeFailsAfter)
+      : target_(target), closeFails_(closeFails), writeFailsAfter_(writeFailsAfter) {}
   bool write(std::string_view bytes) override {
-    target_.append(bytes);
-    return true;
+    const std::size_t room = writeFailsAfter_ - std::min(writeFailsAfter_, target_.size());
+    target_.append(bytes.substr(0, room));
+    if (bytes.size() <= room) return true;
+    error_ = platform::IoError::noSpace;
+    return false;
   }
   bool close() override {
     if (closeFails_) error_ = platform::IoError::noSpace;
@@ -43,13 +46,21 @@ class MemoryOutputFile final : public platform::OutputFile {
  private:
   std::string& target_;
   bool closeFails_;
+  std::size_t writeFailsAfter_;
   platform::IoError error_ = platform::IoError::none;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::InputFile> MemoryFileSystem::openForReading(std::string_view name) {
-  auto file = files.find(std::string(name));
+std::unique_ptr<platform::InputFile> MemoryFileSystem::openForReading(std::string_view name,
+                                                                      platform::IoError& error) {
+  const std::string key(name);
+  if (auto refusal = openFails.find(key); refusal != openFails.end()) {
+    error = refusal->second;
+    return nullptr;
+  }
+  auto file = files.find(key);
+  error = file == files.end() ? platform::IoError::notFound : platform::IoError::none;
   if (file == files.end()) return nullptr;
   auto failure = readFailsAfter.find(file->first);
   const std::size_t failAfter =
@@ -67,7 +78,10 @@ std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view 
   error = platform::IoError::none;
   std::string& target = files[key];
   target.clear();
-  return std::make_unique<MemoryOutputFile>(target, closeFails.count(key) > 0);
+  auto writeLimit = writeFailsAfter.find(key);
+  return std::make_unique<MemoryOutputFile>(
+      target, closeFails.count(key) > 0,
+      writeLimit == writeFailsAfter.end() ? static_cast<std::size_t>(-1) : writeLimit->second);
 }
 
 }  // namespace testing_support

@@ -19,6 +19,10 @@ class MemoryFileSystem final : public platform::FileSystem {
   std::map<std::string, std::string> files;
   // Names whose reads fail after this many bytes have been delivered.
   std::map<std::string, std::size_t> readFailsAfter;
+  // Names whose opening for reading is refused with this error.
+  std::map<std::string, platform::IoError> openFails;
+  // Names whose writes fail once this many bytes have been accepted.
+  std::map<std::string, std::size_t> writeFailsAfter;
   // Names whose creation is refused.
   std::map<std::string, platform::IoError> createFails;
   // Names whose close fails after all bytes were accepted.
@@ -26,7 +30,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   // How many bytes each read delivers at most, to exercise buffer edges.
   std::size_t chunk = static_cast<std::size_t>(-1);
 
-  std::unique_ptr<platform::InputFile> openForReading(std::string_view name) override;
+  std::unique_ptr<platform::InputFile> openForReading(std::string_view name,
+                                                      platform::IoError& error) override;
   std::unique_ptr<platform::OutputFile> create(std::string_view name,
                                                platform::IoError& error) override;
 };

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -79,6 +80,15 @@ void decodeStatus(int status, int& exitStatus, int& signal) {
   }
 }
 
+// In the child: a pipe whose reading end is already closed, on fd.
+void closedPipeOn(int fd) {
+  int closed[2];
+  if (::pipe(closed) != 0) ::_exit(127);
+  ::close(closed[0]);
+  ::dup2(closed[1], fd);
+  ::close(closed[1]);
+}
+
 // In the child: standard output as the options want it.
 void setUpStandardOutput(const RunOptions& options, int pipeEnd) {
   if (!options.standardOutputFile.empty()) {
@@ -86,22 +96,29 @@ void setUpStandardOutput(const RunOptions& options, int pipeEnd) {
     ::dup2(fd, 1);
     ::close(fd);
   } else if (options.standardOutputClosedPipe) {
-    int closed[2];
-    if (::pipe(closed) != 0) ::_exit(127);
-    ::close(closed[0]);
-    ::dup2(closed[1], 1);
-    ::close(closed[1]);
+    closedPipeOn(1);
   } else {
     ::dup2(pipeEnd, 1);
   }
+}
+
+void limit(int resource, long long value) {
+  if (value < 0) return;
+  const rlimit bound{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  if (::setrlimit(resource, &bound) != 0) ::_exit(127);
 }
 
 // In the child: the last steps before the program runs.
 [[noreturn]] void startChild(const std::string& program, std::vector<char*>& argv,
                              const RunOptions& options) {
   ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
+  if (options.standardErrorClosedPipe) closedPipeOn(2);
+  for (int fd : options.closedDescriptors) ::close(fd);
+  limit(RLIMIT_FSIZE, options.fileSizeLimit);
+  limit(RLIMIT_NOFILE, options.openFileLimit);
   if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
     ::_exit(127);
   }

@@ -41,6 +41,10 @@ struct RunOptions {
   std::string argv0;                      // the path the child is told it was started by
   std::string standardOutputFile;         // standard output goes to this file instead
   bool standardOutputClosedPipe = false;  // a pipe whose reading end is closed
+  bool standardErrorClosedPipe = false;   // likewise for standard error
+  std::vector<int> closedDescriptors;     // of 0, 1 and 2: closed before the program starts
+  long long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes; -1: as inherited
+  long long openFileLimit = -1;           // RLIMIT_NOFILE; -1: as inherited
   bool unprivileged = false;              // when run as root, drop to user nobody first
 };
 
