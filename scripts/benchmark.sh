@@ -4,6 +4,7 @@
 #   scripts/benchmark.sh [MEBIBYTES]   (default 1024; needs that much free disk)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh benchmark
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCHMARKS=ON >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
 build/release/bench/checker_benchmark build/release/checker/checker "${1:-1024}"

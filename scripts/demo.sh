@@ -5,6 +5,7 @@
 # reports on the examples in examples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh build
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
 bin=$PWD/build/release
@@ -15,8 +16,9 @@ rm -rf "$tests"
 mkdir -p "$tests"
 (cd "$tests" && "$bin/testgen/testgen" < ../../testgen/default-sizes.txt > /dev/null)
 for n in 1 2 3 4 5 6 7 8 9; do
-  printf '  x_%s: %3s vertices, answer %s\n' "$n" "$(head -n 1 "$tests/x_$n.tst" | tr -d '\r')" \
-    "$(tr -d '\r\n' < "$tests/x_$n.ans")"
+  vertices=$(head -n 1 "$tests/x_$n.tst" | tr -d '\r')
+  [ "$vertices" = 1 ] && noun=vertex || noun=vertices
+  printf '  x_%s: %3s %-8s answer %s\n' "$n" "$vertices" "$noun," "$(tr -d '\r\n' < "$tests/x_$n.ans")"
 done
 echo
 echo "== judge: the reference solution on them =="
@@ -34,7 +36,7 @@ show() {
 }
 
 cd examples
-echo "== checker: its reports on test x_3 of examples/ (answer: 1) =="
+echo "== checker: its reports on examples/x_3.tst, a test of its own (3 vertices, answer 1) =="
 show x_3.tst accepted.out x_3.ans
 show x_3.tst wrong.out x_3.ans
 show x_3.tst extra.out x_3.ans

@@ -1,15 +1,50 @@
 #!/usr/bin/env bash
-# Fuzzes the checker with libFuzzer (clang, with AddressSanitizer and
-# UndefinedBehaviorSanitizer) for the given number of seconds (default 600).
+# Fuzzes with libFuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
+# for the given number of seconds (default 600), its three targets side by
+# side:
+#   checker_fuzzer        the checker on the in-memory doubles, odd read sizes
+#   checker_files_fuzzer  the checker through real files of up to 1.5 MiB,
+#                         compared byte for byte with the in-memory run
+#   size_reader_fuzzer    testgen's size reading, whole and in pieces
 #   scripts/fuzz.sh [SECONDS]
-# Findings are written to build/fuzz/findings/; the corpus grows in
-# build/fuzz/corpus/ and is reused by the next run.
-set -euo pipefail
+# Findings go to build/fuzz/findings/; each target's corpus grows in
+# build/fuzz/corpus/TARGET/ and is reused by the next run. The last line is
+# the count of targets that found nothing.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
+scripts/install-deps.sh test || exit 2
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DKIT_FUZZ=ON -DKIT_SANITIZE=ON -DKIT_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target checker_fuzzer >/dev/null
-mkdir -p build/fuzz/corpus build/fuzz/findings
-build/fuzz/fuzz/checker_fuzzer -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-  -artifact_prefix=build/fuzz/findings/ build/fuzz/corpus 2>&1 | tail -n 12
+  -DKIT_FUZZ=ON -DKIT_SANITIZE=ON -DKIT_TESTS=OFF >/dev/null || exit 2
+cmake --build build/fuzz -j "$(nproc)" --target checker_fuzzer checker_files_fuzzer \
+  size_reader_fuzzer >/dev/null || exit 2
+targets=(checker_fuzzer checker_files_fuzzer size_reader_fuzzer)
+mkdir -p build/fuzz/findings
+for target in "${targets[@]}"; do mkdir -p "build/fuzz/corpus/$target"; done
+# Seeds for the real-file target: an answer after a run of blanks across
+# refills, and a Ctrl-Z at the first buffer's edge.
+seeds=build/fuzz/corpus/checker_files_fuzzer
+[ -e "$seeds/blanks" ] || printf '\x0117\xfe\xff\xff\x04 \xfd17' > "$seeds/blanks"
+[ -e "$seeds/ctrl-z" ] || printf '\x00\xfe\xfd\xff\x01 17\x1a1\xfd17' > "$seeds/ctrl-z"
+
+for target in "${targets[@]}"; do
+  build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix=build/fuzz/findings/$target- \
+    "build/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
+done
+wait
+clean=0
+for target in "${targets[@]}"; do
+  log=build/fuzz/$target.log
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
+  corpus=$(ls "build/fuzz/corpus/$target" | wc -l)
+  if grep -q '^==[0-9]*==ERROR\|^SUMMARY\|deadly signal\|Test unit written' "$log"; then
+    echo "$target: FINDING after ${runs:-?} runs, see $log and build/fuzz/findings/"
+  else
+    clean=$((clean + 1))
+    echo "$target: ${runs:-?} runs in ${seconds} s, ${cov:-cov: ?} edges, corpus $corpus inputs, nothing found"
+  fi
+done
+echo "fuzzing: $clean of ${#targets[@]} targets found nothing"
+[ "$clean" -eq "${#targets[@]}" ]

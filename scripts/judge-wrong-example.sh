@@ -4,6 +4,7 @@
 # error rows. Exit status 1: not every test is accepted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh build
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
 tests=$PWD/build/demo-tests

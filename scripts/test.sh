@@ -1,10 +1,57 @@
 #!/usr/bin/env bash
-# Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer,
-# warnings as errors, runs every test, then fuzzes the checker for 30
-# seconds as a smoke test.
-set -euo pipefail
+# Builds and runs every test twice: with g++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and with clang as a user's optimised build,
+# warnings as errors in both; then fuzzes for 30 seconds as a smoke test.
+# Installs first what the machine lacks. The last line says what passed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON >/dev/null
-cmake --build build/test -j "$(nproc)"
-ctest --test-dir build/test --output-on-failure -j "$(nproc)"
-scripts/fuzz.sh 30
+scripts/install-deps.sh test || exit 2
+
+jobs=$(nproc)
+passed=0
+failed=0
+skipped=0
+summary=()
+suite() {  # suite NAME CMAKE-ARGS...: build and run the tests in build/NAME
+  local name=$1
+  shift
+  if ! cmake -S . -B "build/$name" -DKIT_WERROR=ON "$@" >/dev/null ||
+    ! cmake --build "build/$name" -j "$jobs"; then
+    summary+=("$name: the build failed")
+    failed=$((failed + 1))
+    return
+  fi
+  local log="build/$name/ctest.log"
+  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+  local total fails
+  total=$(sed -n 's/.*tests passed, [0-9]* tests* failed out of \([0-9]*\).*/\1/p' "$log")
+  fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests* failed out of.*/\1/p' "$log")
+  if [ -z "$total" ]; then
+    summary+=("$name: ctest did not finish")
+    failed=$((failed + 1))
+    return
+  fi
+  # ctest counts a skipped test among the passed ones.
+  local skips
+  skips=$(grep -c '(Skipped)$' "$log")
+  passed=$((passed + total - fails - skips))
+  failed=$((failed + fails))
+  skipped=$((skipped + skips))
+  summary+=("$name: $((total - fails - skips)) of $total passed, $fails failed, $skips skipped")
+}
+
+suite test -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON
+suite clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+
+if scripts/fuzz.sh 30; then
+  passed=$((passed + 1))
+  summary+=("fuzzing: 30 s of each target, nothing found")
+else
+  failed=$((failed + 1))
+  summary+=("fuzzing: a finding or a failed build (build/fuzz/)")
+fi
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]

@@ -9,6 +9,7 @@
 #include "testgen/random_source.h"
 #include "testgen/runtime_error.h"
 #include "testgen/size_reader.h"
+#include "tests/support/doubles.h"
 
 using namespace testgen;
 
@@ -32,29 +33,8 @@ TEST(RandomSource, FollowsTheFixedSequence) {
 
 namespace {
 
-// Standard input from a string, delivered a few bytes per read.
-class StringInput final : public platform::StandardInput {
- public:
-  StringInput(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
-    ++reads;
-    const std::size_t n = std::min({capacity, chunk_, bytes_.size() - at_});
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return static_cast<std::ptrdiff_t>(n);
-  }
-  bool isTerminal() override { return false; }
-  platform::IoError error() const override { return platform::IoError::none; }
-  int reads = 0;
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
-
 std::vector<std::int32_t> sizesOf(const std::string& input, int count, std::size_t chunk) {
-  StringInput in(input, chunk);
+  testing_support::StringInput in(input, chunk);
   SizeReader reader(in);
   std::vector<std::int32_t> sizes;
   for (int i = 0; i < count; ++i) {
@@ -101,7 +81,7 @@ TEST(SizeReader, ReadsTheFirstNumberOfEachLine) {
 }
 
 TEST(SizeReader, ReadsNothingMoreAfterTheEnd) {
-  StringInput in("1\n", 4096);
+  testing_support::StringInput in("1\n", 4096);
   SizeReader reader(in);
   for (int i = 0; i < 5; ++i) reader.next();
   EXPECT_EQ(2, in.reads);

@@ -84,4 +84,12 @@ std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view 
       writeLimit == writeFailsAfter.end() ? static_cast<std::size_t>(-1) : writeLimit->second);
 }
 
+std::ptrdiff_t StringInput::read(char* buffer, std::size_t capacity) {
+  ++reads;
+  const std::size_t n = std::min({capacity, chunk_, bytes_.size() - at_});
+  std::memcpy(buffer, bytes_.data() + at_, n);
+  at_ += n;
+  return static_cast<std::ptrdiff_t>(n);
+}
+
 }  // namespace testing_support

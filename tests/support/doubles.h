@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_streams.h"
 #include "platform/system.h"
 
 namespace testing_support {
@@ -62,6 +63,21 @@ class RecordingSpeaker final : public platform::Speaker {
 
  private:
   const RecordingErrorStream& stream_;
+};
+
+// Standard input from a string, delivered at most chunk bytes per read.
+class StringInput final : public platform::StandardInput {
+ public:
+  StringInput(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override;
+  bool isTerminal() override { return false; }
+  platform::IoError error() const override { return platform::IoError::none; }
+  int reads = 0;
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t at_ = 0;
 };
 
 struct ProcessExited {
