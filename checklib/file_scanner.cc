@@ -26,9 +26,21 @@ void FileScanner::open(std::string_view name, ScannerRole role) {
   close();
   name_ = name;
   role_ = role;
-  position_ = length_ = 0;
   platform::IoError error = platform::IoError::none;
-  file_ = services().files.openForReading(name, error);
+  auto file = services().files.openForReading(name, error);
+  adopt(std::move(file), error);
+}
+
+void FileScanner::openStandardInput(std::string_view name, ScannerRole role) {
+  close();
+  name_ = name;
+  role_ = role;
+  adopt(services().files.standardInput(), platform::IoError::none);
+}
+
+void FileScanner::adopt(std::unique_ptr<platform::InputFile> file, platform::IoError error) {
+  position_ = length_ = 0;
+  file_ = std::move(file);
   if (!file_) {
     markEnd();
     if (role_ != ROLE_OUTPUT) return;
@@ -50,6 +62,12 @@ void FileScanner::open(std::string_view name, ScannerRole role) {
 void FileScanner::close() {
   file_.reset();
   opened_ = false;
+}
+
+void closeScanners() {
+  inputScanner.close();
+  outputScanner.close();
+  answerScanner.close();
 }
 
 bool FileScanner::fill() {

@@ -43,6 +43,9 @@ class FileScanner {
   // cannot open its file ends the run with a presentation error; in the
   // other roles the scanner starts at its end and the first read reports it.
   void open(std::string_view name, ScannerRole role);
+  // The same on the process's standard input, which name stands for in
+  // messages.
+  void openStandardInput(std::string_view name, ScannerRole role);
   void close();
 
   // Returns current() and advances by one character.
@@ -72,6 +75,8 @@ class FileScanner {
   // A checker failure whose comment is message and the file's name in
   // parentheses, whatever the role.
   [[noreturn]] void failNamingFile(std::string_view message) const;
+  // Takes over the opened file, or handles the failure to open it.
+  void adopt(std::unique_ptr<platform::InputFile> file, platform::IoError error);
   // Makes the next unread byte available; false when the file has no more.
   bool fill();
 
@@ -93,5 +98,8 @@ class FileScanner {
 extern FileScanner inputScanner;
 extern FileScanner outputScanner;
 extern FileScanner answerScanner;
+
+// Closes the three, in the order input, output, answer.
+void closeScanners();
 
 }  // namespace checklib

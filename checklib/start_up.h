@@ -18,8 +18,9 @@ extern std::string resultFilePath;
 // The checker's own file name, for the usage message.
 extern ShortString programName;
 
-// Runs the start-up on main's arguments; a wrong argument count ends the run
-// as a failure with the usage message.
+// Runs the kit's own start-up on main's arguments; a wrong argument count
+// ends the run as a failure with the usage message. A checker for another
+// contest system starts with startUp(protocol, argc, argv) of protocol.h.
 void startUp(int argc, const char* const* argv);
 
 // What follows the last '/' or '\' of the path the program was started by.

@@ -24,22 +24,24 @@ inline constexpr VerdictCode VERDICT_FAIL = 5;
 // negative code, is partial credit. Codes 3 and 4 are not valid.
 inline constexpr VerdictCode VERDICT_PC = 6;
 
-// Reports the outcome and ends the process; never returns. Reading problems
-// reach it through FileScanner::reject, usage errors through the start-up.
+// Settles the outcome and hands it to the contest protocol of the run, which
+// reports it and ends the process; never returns. Reading problems reach it
+// through FileScanner::reject, usage errors through the start-up.
 [[noreturn]] void conclude(VerdictCode code, std::string_view comment);
 
-// The values conclude() works on, and its inner steps.
+// The outcome conclude() settles: the verdict, its description and console
+// colour, and the comment. How it is reported is the protocol's matter.
 struct Outcome {
   VerdictCode code = VERDICT_OK;
   ShortString comment;
-  // The text most recently shown: the result file's description.
   ShortString description;
+  unsigned char colour = 0;
 
-  // Records text as the description and, when no result file is named,
-  // shows it on the console in the given colour, with no line end.
-  void showVerdict(unsigned char colour, std::string_view text);
-  // Turns the outcome into a checker failure with the given comment: no
-  // result file, "ОШИБКА" on the console, then the failure beep.
+  bool failed() const { return code == VERDICT_FAIL; }
+  // Records the verdict's description and the colour it is shown in.
+  void setVerdict(unsigned char verdictColour, std::string_view text);
+  // Turns the outcome into a checker failure with the given comment. No
+  // result file is written for it, even when one was named.
   void abortCheck(std::string_view text);
 };
 

@@ -23,4 +23,14 @@ std::string cp866ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string cp866ToUtf8Line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    const bool breaksTheLine = c == '\r' || c == '\n' || c == '\t';
+    appendGlyphUtf8(out, breaksTheLine ? ' ' : static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
 }  // namespace platform

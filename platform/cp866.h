@@ -54,6 +54,10 @@ void appendGlyphUtf8(std::string& out, unsigned char byte);
 
 // The UTF-8 form of a CP866 text, byte by byte through the glyphs.
 std::string cp866ToUtf8(std::string_view text);
+// The same as one line, for a contest system's message files: CR, LF and TAB
+// become spaces, every other byte its glyph, so no byte can end the line or
+// act as a control code.
+std::string cp866ToUtf8Line(std::string_view text);
 
 namespace cp866_detail {
 

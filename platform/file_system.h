@@ -55,6 +55,11 @@ class FileSystem {
   // Creates the file or empties an existing one; null with error set when
   // that is refused.
   virtual std::unique_ptr<OutputFile> create(std::string_view name, IoError& error) = 0;
+  // The process's standard input and output as files, for a contest system
+  // that hands the contestant's output over a pipe or wants the outcome
+  // there. They are read and written in order, never sought.
+  virtual std::unique_ptr<InputFile> standardInput() = 0;
+  virtual std::unique_ptr<OutputFile> standardOutput() = 0;
 };
 
 }  // namespace platform

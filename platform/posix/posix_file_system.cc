@@ -108,6 +108,12 @@ class PosixFileSystem final : public FileSystem {
     error = IoError::none;
     return std::make_unique<PosixOutputFile>(fd);
   }
+  std::unique_ptr<InputFile> standardInput() override {
+    return std::make_unique<PosixInputFile>(STDIN_FILENO);
+  }
+  std::unique_ptr<OutputFile> standardOutput() override {
+    return std::make_unique<PosixOutputFile>(STDOUT_FILENO);
+  }
 };
 
 }  // namespace

@@ -84,6 +84,16 @@ std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view 
       writeLimit == writeFailsAfter.end() ? static_cast<std::size_t>(-1) : writeLimit->second);
 }
 
+std::unique_ptr<platform::InputFile> MemoryFileSystem::standardInput() {
+  return std::make_unique<MemoryInputFile>(files[STANDARD_INPUT], static_cast<std::size_t>(-1),
+                                           chunk);
+}
+
+std::unique_ptr<platform::OutputFile> MemoryFileSystem::standardOutput() {
+  platform::IoError ignored;
+  return create(STANDARD_OUTPUT, ignored);
+}
+
 std::ptrdiff_t StringInput::read(char* buffer, std::size_t capacity) {
   ++reads;
   const std::size_t n = std::min({capacity, chunk_, bytes_.size() - at_});

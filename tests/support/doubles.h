@@ -35,6 +35,12 @@ class MemoryFileSystem final : public platform::FileSystem {
                                                       platform::IoError& error) override;
   std::unique_ptr<platform::OutputFile> create(std::string_view name,
                                                platform::IoError& error) override;
+  // Standard input reads files[STANDARD_INPUT] (empty when absent); standard
+  // output writes files[STANDARD_OUTPUT].
+  static constexpr const char* STANDARD_INPUT = "<standard input>";
+  static constexpr const char* STANDARD_OUTPUT = "<standard output>";
+  std::unique_ptr<platform::InputFile> standardInput() override;
+  std::unique_ptr<platform::OutputFile> standardOutput() override;
 };
 
 class RecordingErrorStream final : public platform::ErrorStream {

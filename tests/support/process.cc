@@ -115,6 +115,11 @@ void limit(int resource, long long value) {
   ::signal(SIGXFSZ, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
+  if (!options.standardInputFile.empty()) {
+    const int fd = ::open(options.standardInputFile.c_str(), O_RDONLY);
+    if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(127);
+    ::close(fd);
+  }
   if (options.standardErrorClosedPipe) closedPipeOn(2);
   for (int fd : options.closedDescriptors) ::close(fd);
   limit(RLIMIT_FSIZE, options.fileSizeLimit);

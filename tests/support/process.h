@@ -38,6 +38,7 @@ struct RunResult {
 struct RunOptions {
   std::string workingDirectory;           // empty: the test's own
   std::string standardInput;              // bytes fed to the child; it then sees the end
+  std::string standardInputFile;          // standard input is this file instead
   std::string argv0;                      // the path the child is told it was started by
   std::string standardOutputFile;         // standard output goes to this file instead
   bool standardOutputClosedPipe = false;  // a pipe whose reading end is closed

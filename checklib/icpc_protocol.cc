@@ -1,0 +1,84 @@
+// The output-validator protocol of the ICPC family (DOMjudge, Kattis,
+// problemtools):
+//   checker <input file> <answer file> <feedback dir> [flags...] < output
+// The contestant's output arrives on standard input, read once in order. The
+// flags are the problem's validator flags; this check takes none and ignores
+// them. Exit 42 is accepted, 43 rejected (wrong answer, presentation error,
+// partial credit), with the verdict in <feedback dir>/judgemessage.txt. Any
+// other status means the check itself failed, so a failure is exit 1, never
+// 42 or 43, with its reason on standard error and, when the folder takes it,
+// in judgeerror.txt.
+#include <string>
+
+#include "checklib/console.h"
+#include "checklib/file_scanner.h"
+#include "checklib/protocol.h"
+#include "platform/cp866.h"
+
+namespace checklib {
+
+using platform::literals::operator""_cp866;
+
+namespace {
+
+constexpr int ICPC_ACCEPTED = 42;
+constexpr int ICPC_REJECTED = 43;
+constexpr int ICPC_CHECK_FAILED = 1;
+
+// Creates the file and writes text whole; false when any step failed.
+bool writeWhole(const std::string& path, const std::string& text) {
+  platform::IoError error;
+  auto file = services().files.create(path, error);
+  if (!file) return false;
+  const bool written = file->write(text);
+  return file->close() && written;
+}
+
+class IcpcProtocol final : public ContestProtocol {
+ public:
+  void startUp(int argc, const char* const* argv) override {
+    if (argc - 1 < 3) {
+      concludeWithUsage(argv, argc,
+                        " <input file> <answer file> <feedback dir> [flags...] < <output file>");
+    }
+    feedbackDirectory_ = argv[3];
+    inputScanner.open(argv[1], ROLE_INPUT);
+    outputScanner.openStandardInput("stdin", ROLE_OUTPUT);
+    answerScanner.open(argv[2], ROLE_ANSWER);
+  }
+
+  void deliver(Outcome& outcome) override {
+    if (outcome.failed()) fail(outcome);
+    const std::string message = feedbackFile("judgemessage.txt");
+    if (!writeWhole(message, verdictLine(outcome) + "\n")) {
+      outcome.abortCheck("Невозможно создать файл с результатом проверки "_cp866 +
+                         ShortString(message));
+      fail(outcome);
+    }
+    closeScanners();
+    endProcess(outcome.code == VERDICT_OK ? ICPC_ACCEPTED : ICPC_REJECTED);
+  }
+
+ private:
+  std::string feedbackFile(const char* name) const {
+    return feedbackDirectory_ + (feedbackDirectory_.ends_with('/') ? "" : "/") + name;
+  }
+  [[noreturn]] void fail(const Outcome& outcome) const {
+    const std::string line = verdictLine(outcome) + "\n";
+    services().errorStream.write(line);
+    // A usage failure may come before the folder is known.
+    if (!feedbackDirectory_.empty()) writeWhole(feedbackFile("judgeerror.txt"), line);
+    endProcess(ICPC_CHECK_FAILED);
+  }
+
+  std::string feedbackDirectory_;
+};
+
+}  // namespace
+
+ContestProtocol& icpcProtocol() {
+  static IcpcProtocol protocol;
+  return protocol;
+}
+
+}  // namespace checklib
