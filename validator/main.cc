@@ -1,0 +1,105 @@
+// validate: is a file a test of the problem, exactly as testgen writes it?
+//
+//   validate TEST [ANSWER]     by hand: says what the test holds, or the line
+//                              and column of its first fault; with ANSWER,
+//                              also that it is the number of edges whose ends
+//                              differ in colour. Exit 0 valid, 1 not, 2 when
+//                              a file cannot be read or the call is wrong.
+//   validate --icpc [flags]    the ICPC input-validator interface: the test
+//                              on standard input, exit 42 valid, 43 not, the
+//                              reason on standard error; flags are ignored.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_process_start.h"
+#include "platform/posix/posix_system.h"
+#include "platform/standard_streams.h"
+#include "validator/test_format.h"
+
+namespace {
+
+// A test of 100 vertices is about 20 KiB. Reading no more than this keeps a
+// huge file cheap, and loses nothing: a fault, or the bytes after a whole
+// test, always shows within it.
+constexpr std::size_t READ_LIMIT = 64 * 1024;
+
+bool readAll(platform::InputFile& file, std::string& bytes) {
+  char buffer[8192];
+  while (bytes.size() < READ_LIMIT) {
+    const std::ptrdiff_t n = file.read(buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int icpc(platform::ErrorStream& err) {
+  std::string bytes;
+  auto in = platform::posixFileSystem().standardInput();
+  if (!readAll(*in, bytes)) {
+    err.write("validate: cannot read standard input\n");
+    return 1;  // neither valid nor invalid: the validation itself failed
+  }
+  const validator::CheckedTest test = validator::checkTest(bytes);
+  if (!test.valid) {
+    err.write(describe(test.fault) + "\n");
+    return 43;
+  }
+  return 42;
+}
+
+int byHand(const std::vector<std::string>& names, platform::ErrorStream& err) {
+  platform::StandardOutput& out = platform::posixStandardOutput();
+  std::string bytes[2];
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    platform::IoError error;
+    auto file = platform::posixFileSystem().openForReading(names[i], error);
+    if (!file || !readAll(*file, bytes[i])) {
+      err.write("validate: cannot read " + names[i] + "\n");
+      return 2;
+    }
+  }
+  const validator::CheckedTest test = validator::checkTest(bytes[0]);
+  if (!test.valid) {
+    err.write(names[0] + ": " + describe(test.fault) + "\n");
+    return 1;
+  }
+  std::string report = names[0] + ": a test of " + std::to_string(test.vertices) +
+                       (test.vertices == 1 ? " vertex, " : " vertices, ") +
+                       std::to_string(test.edges) + (test.edges == 1 ? " edge, " : " edges, ") +
+                       std::to_string(test.bichromaticEdges) + " with ends of different colours\n";
+  int status = 0;
+  if (names.size() == 2) {
+    const validator::CheckedAnswer answer = validator::checkAnswer(bytes[1]);
+    if (!answer.valid) {
+      err.write(names[1] + ": " + describe(answer.fault) + "\n");
+      status = 1;
+    } else if (answer.value != test.bichromaticEdges) {
+      err.write(names[1] + ": the answer is " + std::to_string(answer.value) +
+                ", but the test has " + std::to_string(test.bichromaticEdges) + "\n");
+      status = 1;
+    } else {
+      report += names[1] + ": the right answer\n";
+    }
+  }
+  if (!out.write(report) || !out.flush()) return 2;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::startPosixProcess();
+  platform::ErrorStream& err = platform::posixErrorStream();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && arguments[0] == "--icpc") return icpc(err);
+  if (arguments.empty() || arguments.size() > 2 || arguments[0].starts_with("-")) {
+    err.write(
+        "usage: validate TEST [ANSWER]   (by hand)\n"
+        "       validate --icpc [flags] < TEST   (ICPC input validator: exit 42 valid, 43 not)\n");
+    return 2;
+  }
+  return byHand(arguments, err);
+}
