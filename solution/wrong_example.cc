@@ -3,12 +3,11 @@
 // neighbours share a colour), and on tests of 50 vertices or more it prints
 // the right number followed by a word (a presentation error).
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_system.h"
-#include "platform/standard_streams.h"
 #include "solution/count_edges.h"
 
 namespace {
@@ -38,14 +37,11 @@ int countAllEdges(const std::string& test) {
 int main() {
   std::string test;
   char buffer[65536];
-  std::ptrdiff_t n;
-  while ((n = platform::posixStandardInput().read(buffer, sizeof buffer)) > 0) {
-    test.append(buffer, static_cast<std::size_t>(n));
-  }
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) test.append(buffer, n);
   const solution::Counted right = solution::countDifferentColourEdges(test);
   const int vertices = std::atoi(test.c_str());
   const std::string answer = vertices >= 50 ? std::to_string(right.edges) + " edges\n"
                                             : std::to_string(countAllEdges(test)) + "\n";
-  platform::StandardOutput& out = platform::posixStandardOutput();
-  return out.write(answer) && out.flush() ? 0 : 1;
+  return std::fputs(answer.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
 }
