@@ -1,9 +1,10 @@
 // Speed and memory of the release checker, against cat on the same file:
-//   checker_benchmark CHECKER [MEBIBYTES]
+//   checker_benchmark CHECKER_DIR [MEBIBYTES]
 // 1. a contestant output of "17" and MEBIBYTES (default 1024) of blanks,
-//    answer 17: the best wall time of several runs of the checker and of
-//    `cat FILE > /dev/null`, alternately, and the checker's peak resident
-//    memory;
+//    answer 17: the best wall time of several runs of each protocol's
+//    checker (checker, checker-icpc with the output on standard input,
+//    checker-cms) and of `cat FILE > /dev/null`, alternately, and each one's
+//    peak resident memory;
 // 2. an ordinary small test: the instructions of the whole checker process,
 //    counted by valgrind's callgrind, when valgrind is installed.
 // Figures are printed, never judged: a slow machine does not fail anything.
@@ -31,8 +32,9 @@ struct Run {
   std::string err;
 };
 
-// Runs argv with standard output to /dev/null and standard error captured.
-Run runProcess(const std::vector<std::string>& argv) {
+// Runs argv with standard output to /dev/null and standard error captured;
+// standard input is the file named, if any.
+Run runProcess(const std::vector<std::string>& argv, const std::string& input = "") {
   char errPath[] = "/tmp/kit-bench-err-XXXXXX";
   const int errFd = ::mkstemp(errPath);
   const auto start = std::chrono::steady_clock::now();
@@ -40,6 +42,7 @@ Run runProcess(const std::vector<std::string>& argv) {
   if (child == 0) {
     const int devNull = ::open("/dev/null", O_WRONLY);
     ::dup2(devNull, 1);
+    if (!input.empty()) ::dup2(::open(input.c_str(), O_RDONLY), 0);
     ::dup2(errFd, 2);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -67,10 +70,11 @@ Run runProcess(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CHECKER [MEBIBYTES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CHECKER_DIR [MEBIBYTES]\n", argv[0]);
     return 2;
   }
-  const std::string checker = std::filesystem::absolute(argv[1]);
+  const std::string programs = std::filesystem::absolute(argv[1]);
+  const std::string checker = programs + "/checker";
   const long mebibytes = argc > 2 ? std::atol(argv[2]) : 1024;
   const std::string dir = std::filesystem::temp_directory_path() / "kit-checker-benchmark";
   std::filesystem::create_directories(dir);
@@ -90,25 +94,40 @@ int main(int argc, char** argv) {
   }
 
   std::printf("huge output: \"17\" and %ld MiB of blanks\n", mebibytes);
-  double bestCat = 1e9, bestChecker = 1e9;
-  long peakKiB = 0;
+  const std::string feedback = dir + "/feedback";
+  std::filesystem::create_directories(feedback);
+  struct Protocol {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string input;
+    int accepted;
+    double best = 1e9;
+    long peakKiB = 0;
+  } protocols[] = {
+      {"checker", {checker, in, out, ans}, "", 0},
+      {"checker-icpc", {programs + "/checker-icpc", in, ans, feedback}, out, 42},
+      {"checker-cms", {programs + "/checker-cms", in, ans, out}, "", 0},
+  };
+  double bestCat = 1e9;
   runProcess({"cat", out});  // into the page cache
   for (int round = 0; round < 5; ++round) {
-    const Run cat = runProcess({"cat", out});
-    const Run check = runProcess({checker, in, out, ans});
-    if (check.status != 0) {
-      std::fprintf(stderr, "the checker did not accept: status %d, %s\n", check.status,
-                   check.err.c_str());
-      return 1;
+    bestCat = std::min(bestCat, runProcess({"cat", out}).seconds);
+    for (Protocol& p : protocols) {
+      const Run check = runProcess(p.argv, p.input);
+      if (check.status != p.accepted) {
+        std::fprintf(stderr, "%s did not accept: status %d, %s\n", p.name, check.status,
+                     check.err.c_str());
+        return 1;
+      }
+      p.best = std::min(p.best, check.seconds);
+      p.peakKiB = std::max(p.peakKiB, check.maxResidentKiB);
     }
-    bestCat = std::min(bestCat, cat.seconds);
-    bestChecker = std::min(bestChecker, check.seconds);
-    peakKiB = std::max(peakKiB, check.maxResidentKiB);
   }
-  std::printf("  cat:     %.3f s (best of 5)\n", bestCat);
-  std::printf("  checker: %.3f s (best of 5), %.2f times cat's wall time\n", bestChecker,
-              bestChecker / bestCat);
-  std::printf("  checker peak resident memory: %.2f MiB\n", peakKiB / 1024.0);
+  std::printf("  cat:          %.3f s (best of 5)\n", bestCat);
+  for (const Protocol& p : protocols) {
+    std::printf("  %-13s %.3f s (best of 5), %.2f times cat's wall time, peak memory %.2f MiB\n",
+                (std::string(p.name) + ":").c_str(), p.best, p.best / bestCat, p.peakKiB / 1024.0);
+  }
   std::filesystem::remove(out);
 
   std::ofstream(out) << "17\r\n";

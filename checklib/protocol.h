@@ -18,6 +18,7 @@
 // outcome to it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "checklib/verdict.h"

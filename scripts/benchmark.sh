@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh benchmark
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCHMARKS=ON >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
-build/release/bench/checker_benchmark build/release/checker/checker "${1:-1024}"
+build/release/bench/checker_benchmark build/release/checker "${1:-1024}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: with g++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and with clang as a user's optimised build,
-# warnings as errors in both; then fuzzes for 30 seconds as a smoke test.
+# Builds and runs every test three times: with g++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and as a user's release build with g++ and with
+# clang, warnings as errors in all three; then fuzzes for 30 seconds as a
+# smoke test.
 # Installs first what the machine lacks. The last line says what passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,8 @@ suite() {  # suite NAME CMAKE-ARGS...: build and run the tests in build/NAME
 }
 
 suite test -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON
+# The conventional build a user makes, whose optimiser finds warnings of its own.
+suite gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
 suite clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 
 if scripts/fuzz.sh 30; then
