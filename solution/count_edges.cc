@@ -1,5 +1,6 @@
 #include "solution/count_edges.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "checklib/parse_integer.h"
@@ -31,6 +32,13 @@ Counted problem(std::string text) {
 }
 
 }  // namespace
+
+bool readStandardInput(std::string& bytes) {
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, n);
+  return !std::ferror(stdin);
+}
 
 Counted countDifferentColourEdges(std::string_view test) {
   Tokens tokens(test);

@@ -15,6 +15,9 @@ struct Counted {
   std::string problem;  // why the test is not in the format, when not valid
 };
 
+// All of standard input; false when reading it failed.
+bool readStandardInput(std::string& bytes);
+
 // Reads the whole test. Values are separated by blanks (space, TAB, CR, LF);
 // a size of 0 or below is a test without vertices.
 Counted countDifferentColourEdges(std::string_view test);

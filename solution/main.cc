@@ -11,10 +11,7 @@
 
 int main() {
   std::string test;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) test.append(buffer, n);
-  if (std::ferror(stdin)) {
+  if (!solution::readStandardInput(test)) {
     std::fputs("solution: cannot read standard input\n", stderr);
     return 1;
   }

@@ -8,9 +8,7 @@
 
 int main() {
   std::string test;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) test.append(buffer, n);
+  solution::readStandardInput(test);
   const solution::Counted counted = solution::countDifferentColourEdges(test);
   // The sum the loop keeps is what the compiler cannot drop; it comes back
   // to the count itself.

@@ -36,9 +36,7 @@ int countAllEdges(const std::string& test) {
 
 int main() {
   std::string test;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) test.append(buffer, n);
+  solution::readStandardInput(test);
   const solution::Counted right = solution::countDifferentColourEdges(test);
   const int vertices = std::atoi(test.c_str());
   const std::string answer = vertices >= 50 ? std::to_string(right.edges) + " edges\n"

@@ -7,33 +7,17 @@
 #include <optional>
 
 #include "platform/cp866.h"
+#include "tests/support/checker_texts.h"
 #include "tests/support/process.h"
 #include "tests/support/transcript.h"
 
 using platform::cp866ToUtf8;
 using platform::literals::operator""_cp866;
-using testing_support::run;
-using testing_support::RunResult;
-using testing_support::TempDir;
-using testing_support::unwrapped;
+using namespace testing_support;
 
 namespace {
 
 const std::string CHECKER = CHECKER_PATH;
-
-const std::string OK = "ok";
-const std::string WA(("WA Неверный ответ"_cp866));
-const std::string PE(("PE Неверный формат вывода"_cp866));
-const std::string FAILURE(("ОШИБКА"_cp866));
-const std::string NOT_AN_INTEGER_A(("Вместо \""_cp866));
-const std::string NOT_AN_INTEGER_B(("\" ожидалось целое число"_cp866));
-const std::string TOO_LARGE(("Слишком большое число (ожидалось Integer)"_cp866));
-const std::string UNEXPECTED_END(("Неожиданный конец файла, ожидалось целое число"_cp866));
-const std::string EXTRA(("Лишняя информация в выходном файле"_cp866));
-
-std::string notAnInteger(const std::string& token) {
-  return NOT_AN_INTEGER_A + token + NOT_AN_INTEGER_B;
-}
 
 struct Case {
   const char* what;

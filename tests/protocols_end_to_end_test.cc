@@ -11,14 +11,12 @@
 
 #include "platform/cp866.h"
 #include "platform/screen_model.h"
+#include "tests/support/checker_texts.h"
 #include "tests/support/process.h"
 
 using platform::cp866ToUtf8Line;
 using platform::literals::operator""_cp866;
-using testing_support::run;
-using testing_support::RunOptions;
-using testing_support::RunResult;
-using testing_support::TempDir;
+using namespace testing_support;
 
 namespace {
 
@@ -26,13 +24,6 @@ const std::string NATIVE = CHECKER_PATH;
 const std::string ICPC = CHECKER_ICPC_PATH;
 const std::string CMS = CHECKER_CMS_PATH;
 
-const std::string OK = "ok";
-const std::string WA(("WA Неверный ответ"_cp866));
-const std::string PE(("PE Неверный формат вывода"_cp866));
-const std::string FAILURE(("ОШИБКА"_cp866));
-const std::string EXTRA(("Лишняя информация в выходном файле"_cp866));
-const std::string TOO_LARGE(("Слишком большое число (ожидалось Integer)"_cp866));
-const std::string UNEXPECTED_END(("Неожиданный конец файла, ожидалось целое число"_cp866));
 const std::string USAGE_HEADER(
     ("Тестирующая программа должна вызываться со следующими параметрами:"_cp866));
 
@@ -138,10 +129,9 @@ TEST_F(ProtocolsTest, EveryProtocolGivesTheSameVerdictItsOwnWay) {
       {"accepted", "3\r\n", "42\r\n", "42\r\n", 0, OK, ""},
       {"another notation", "3\r\n", "+$2A", "42", 0, OK, ""},
       {"wrong", "3\r\n", "41\n", "42\r\n", 1, WA, ""},
-      {"not a number", "3\r\n", "forty-two", "42", 2, PE,
-       std::string("Вместо \"forty-two\" ожидалось целое число"_cp866)},
+      {"not a number", "3\r\n", "forty-two", "42", 2, PE, notAnInteger("forty-two")},
       {"control bytes in the token shown as glyphs", "3\r\n", "4\x1b[2J", "42", 2, PE,
-       std::string("Вместо \"4\x1b[2J\" ожидалось целое число"_cp866)},
+       notAnInteger("4\x1b[2J")},
       {"trailing data", "3\r\n", "42 43", "42", 2, PE, EXTRA},
       {"empty output", "3\r\n", "", "42", 2, PE, UNEXPECTED_END},
       {"huge trailing blanks", "3\r\n", "42" + blanks, "42", 0, OK, ""},
