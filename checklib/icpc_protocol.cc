@@ -37,7 +37,9 @@ bool writeWhole(const std::string& path, const std::string& text) {
 class IcpcProtocol final : public ContestProtocol {
  public:
   void startUp(int argc, const char* const* argv) override {
-    if (argc - 1 < 3) {
+    // An empty folder name would put the feedback at the top of the file
+    // system.
+    if (argc - 1 < 3 || argv[3][0] == '\0') {
       concludeWithUsage(argv, argc,
                         " <input file> <answer file> <feedback dir> [flags...] < <output file>");
     }

@@ -189,6 +189,7 @@ TEST_F(ProtocolsTest, AWrongCommandLineIsAFailureWithTheProtocolsUsage) {
   } cases[] = {
       {ICPC, {}, 1, icpcUsage},
       {ICPC, {"in", "ans"}, 1, icpcUsage},
+      {ICPC, {"in", "ans", ""}, 1, icpcUsage},
       {CMS, {"in", "ans"}, 1, cmsUsage},
       {CMS, {"in", "ans", "out", "more"}, 1, cmsUsage},
   };
