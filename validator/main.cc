@@ -66,26 +66,25 @@ int byHand(const std::vector<std::string>& names, platform::ErrorStream& err) {
     err.write(names[0] + ": " + describe(test.fault) + "\n");
     return 1;
   }
-  std::string report = names[0] + ": a test of " + std::to_string(test.vertices) +
-                       (test.vertices == 1 ? " vertex, " : " vertices, ") +
-                       std::to_string(test.edges) + (test.edges == 1 ? " edge, " : " edges, ") +
-                       std::to_string(test.bichromaticEdges) + " with ends of different colours\n";
-  int status = 0;
-  if (names.size() == 2) {
-    const validator::CheckedAnswer answer = validator::checkAnswer(bytes[1]);
-    if (!answer.valid) {
-      err.write(names[1] + ": " + describe(answer.fault) + "\n");
-      status = 1;
-    } else if (answer.value != test.bichromaticEdges) {
-      err.write(names[1] + ": the answer is " + std::to_string(answer.value) +
-                ", but the test has " + std::to_string(test.bichromaticEdges) + "\n");
-      status = 1;
-    } else {
-      report += names[1] + ": the right answer\n";
-    }
+  // The test's summary goes out before any word on its answer.
+  const std::string summary =
+      names[0] + ": a test of " + std::to_string(test.vertices) +
+      (test.vertices == 1 ? " vertex, " : " vertices, ") + std::to_string(test.edges) +
+      (test.edges == 1 ? " edge, " : " edges, ") + std::to_string(test.bichromaticEdges) +
+      " with ends of different colours\n";
+  if (!out.write(summary) || !out.flush()) return 2;
+  if (names.size() == 1) return 0;
+  const validator::CheckedAnswer answer = validator::checkAnswer(bytes[1]);
+  if (!answer.valid) {
+    err.write(names[1] + ": " + describe(answer.fault) + "\n");
+    return 1;
   }
-  if (!out.write(report) || !out.flush()) return 2;
-  return status;
+  if (answer.value != test.bichromaticEdges) {
+    err.write(names[1] + ": the answer is " + std::to_string(answer.value) + ", but the test has " +
+              std::to_string(test.bichromaticEdges) + "\n");
+    return 1;
+  }
+  return out.write(names[1] + ": the right answer\n") && out.flush() ? 0 : 2;
 }
 
 }  // namespace
