@@ -40,8 +40,10 @@ class FileScanner {
   ~FileScanner() { close(); }
 
   // Opens the file for reading. A scanner of the contestant's output that
-  // cannot open its file ends the run with a presentation error; in the
-  // other roles the scanner starts at its end and the first read reports it.
+  // cannot open its file ends the run with a presentation error, or with a
+  // failure naming the file when the checker itself was short of descriptors
+  // or memory or met an I/O error; in the other roles the scanner starts at
+  // its end and the first read reports it.
   void open(std::string_view name, ScannerRole role);
   // The same on the process's standard input, which name stands for in
   // messages.
