@@ -93,6 +93,21 @@ TEST_F(JudgeTest, AcceptsTheReferenceSolutionOnTheDefaultTests) {
   EXPECT_EQ(std::string::npos, result.out.find('\x1b'));  // no colours into a pipe
 }
 
+// Started with its standard input and output closed, the judge must not let
+// a file it opens take their place; its exit status still tells the verdict.
+TEST_F(JudgeTest, JudgesAlikeWithItsStandardDescriptorsClosed) {
+  generate(readFile(DEFAULT_SIZES));
+  std::vector<std::string> before;
+  for (int n = 1; n <= 9; ++n) before.push_back(dir.read("tests/x_" + std::to_string(n) + ".tst"));
+  RunOptions options;
+  options.closedDescriptors = {0, 1};
+  RunResult result = run(JUDGE, {"--checker", CHECKER, dir.file("tests"), "--", SOLUTION}, options);
+  EXPECT_EQ(0, result.exitStatus) << result.err;
+  EXPECT_EQ("", result.err);
+  for (int n = 1; n <= 9; ++n)
+    EXPECT_EQ(before[n - 1], dir.read("tests/x_" + std::to_string(n) + ".tst")) << n;
+}
+
 TEST_F(JudgeTest, TheReferenceSolutionAgreesWithTheGenerator) {
   for (const std::string sizes :
        {"0\n100\n-1\n1\n2\n", "100\n100\n100\n99\n", "17\n3\n0\n64\n8\n31\n5\n77\n12\n"}) {
