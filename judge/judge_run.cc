@@ -1,12 +1,15 @@
 #include "judge/judge_run.h"
 
 #include <algorithm>
+#include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "judge/report.h"
 #include "platform/child_process.h"
@@ -59,9 +62,113 @@ std::string usablePath(const std::string& program) {
   return fs::absolute(program).string();
 }
 
+// Reads at most limit bytes of a file.
+std::string readStart(const fs::path& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
+}
+
+// One test, from its own folder under the work folder to its row.
+class TestJudging {
+ public:
+  TestJudging(const Options& options, platform::ProcessRunner& runner, const fs::path& folder,
+              const fs::path& work, const std::vector<std::string>& solution,
+              const std::string& checker, const platform::ChildLimits& limits)
+      : options_(options),
+        runner_(runner),
+        folder_(folder),
+        work_(work),
+        solution_(solution),
+        checker_(checker),
+        limits_(limits) {}
+
+  enum class Ending { row, interrupted, solutionNotStarted };
+
+  Ending judge(const TestFile& test, TestRow& row) const {
+    std::error_code error;
+    const fs::path here = work_ / test.name;
+    if (!fs::create_directory(here, error)) {
+      row = rowOfJudgeFailure(test.name, "cannot make the folder " + here.string() + ": " +
+                                             (error ? error.message() : "it exists"));
+      return Ending::row;
+    }
+    const std::string testFile = (folder_ / (test.name + ".tst")).string();
+    const fs::path output = here / "output.txt";
+    // Room for the output the limit allows, so that a full disk is never
+    // taken for the solution's failure to write.
+    if (const std::uint64_t free = platform::availableBytes(here.string());
+        free < limits_.outputBytes) {
+      row = rowOfJudgeFailure(test.name, "only " + std::to_string(free >> 20) + " MiB free in " +
+                                             here.string() + ", less than the output limit");
+      return Ending::row;
+    }
+
+    platform::ChildCommand run;
+    run.program = solution_[0];
+    run.arguments.assign(solution_.begin() + 1, solution_.end());
+    run.workingDirectory = here.string();
+    run.limits = limits_;
+    run.standardError = (here / "stderr.txt").string();
+    if (options_.files) {
+      if (!fs::is_regular_file(testFile, error) ||
+          !fs::copy_file(testFile, here / "input.txt", error)) {
+        row = rowOfJudgeFailure(test.name, "cannot copy " + testFile + " to " +
+                                               (here / "input.txt").string() + ": " +
+                                               (error ? error.message() : "not a file"));
+        return Ending::row;
+      }
+      run.standardOutput = (here / "stdout.txt").string();
+    } else {
+      run.standardInput = testFile;
+      run.standardOutput = output.string();
+    }
+    platform::ChildOutcome ran = runner_.run(run);
+    if (ran.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
+    if (ran.how == platform::ChildOutcome::notStarted) return Ending::solutionNotStarted;
+    // The kernel's limit stops a write to output.txt as it stops one to
+    // standard output; a solution that ignored SIGXFSZ leaves it full.
+    if (options_.files && ran.how == platform::ChildOutcome::exited && limits_.outputBytes > 0 &&
+        fs::file_size(output, error) >= limits_.outputBytes && !error) {
+      ran.how = platform::ChildOutcome::outputLimit;
+    }
+
+    std::optional<TestRow> solved =
+        rowOfSolution(test.name, ran, limits_, readStart(run.standardError, 4096));
+    if (solved) {
+      row = *solved;
+      return Ending::row;
+    }
+    const fs::path result = here / "result.txt";
+    platform::ChildCommand check;
+    check.program = checker_;
+    check.arguments = {testFile, output.string(), (folder_ / (test.name + ".ans")).string(),
+                       result.string()};
+    check.standardError = (here / "checker.txt").string();
+    check.limits.wallSeconds = 60;
+    const platform::ChildOutcome checked = runner_.run(check);
+    if (checked.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
+    row = rowOfCheck(test.name, ran, checked, readWhole(result),
+                     readWhole(here / "checker.txt").value_or(""));
+    return Ending::row;
+  }
+
+ private:
+  const Options& options_;
+  platform::ProcessRunner& runner_;
+  const fs::path folder_;
+  const fs::path work_;
+  const std::vector<std::string>& solution_;
+  const std::string checker_;
+  const platform::ChildLimits limits_;
+};
+
 }  // namespace
 
-int runJudge(const Options& options, platform::StandardOutput& out, platform::ErrorStream& err) {
+int runJudge(const Options& options, platform::ProcessRunner& runner, platform::StandardOutput& out,
+             platform::ErrorStream& err) {
   auto fail = [&](const std::string& message) {
     err.write("judge: " + message + "\n");
     return 2;
@@ -88,60 +195,80 @@ int runJudge(const Options& options, platform::StandardOutput& out, platform::Er
   platform::ChildLimits limits;
   limits.cpuSeconds = options.cpuSeconds;
   limits.wallSeconds = options.wallSeconds;
-  limits.memoryBytes = static_cast<std::uint64_t>(options.memoryMebibytes * 1024 * 1024);
+  limits.memoryBytes = static_cast<std::uint64_t>(std::llround(options.memoryMebibytes * 1048576));
+  limits.outputBytes = static_cast<std::uint64_t>(std::llround(options.outputMebibytes * 1048576));
   const bool colour = platform::standardOutputIsTerminal();
+  const TestJudging judging(options, runner, folder, work, solution, checker, limits);
+
+  // Workers take the tests in order; this thread prints each row once it
+  // and every row before it are done.
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<std::optional<TestRow>> rows(tests.size());
+  std::size_t next = 0;
+  bool stop = false;
+  TestJudging::Ending ending = TestJudging::Ending::row;
+  auto work_on_tests = [&] {
+    for (;;) {
+      std::size_t index;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stop || next == tests.size()) return;
+        index = next++;
+      }
+      TestRow row;
+      const TestJudging::Ending ended = judging.judge(tests[index], row);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (ended == TestJudging::Ending::row) {
+        rows[index] = row;
+      } else if (!stop) {
+        stop = true;
+        ending = ended;
+      }
+      done.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 0; i < options.jobs && i < static_cast<int>(tests.size()); ++i)
+    workers.emplace_back(work_on_tests);
 
   out.write(formatHeader());
   out.flush();
-  std::vector<TestRow> rows;
+  std::vector<TestRow> printed;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (printed.size() < tests.size()) {
+      done.wait(lock, [&] { return stop || rows[printed.size()].has_value(); });
+      if (!rows[printed.size()]) break;
+      printed.push_back(*rows[printed.size()]);
+      lock.unlock();
+      out.write(formatRow(printed.back(), colour));
+      out.flush();
+      lock.lock();
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+
   int status = 0;
-  for (const TestFile& test : tests) {
-    const fs::path here = fs::path(work) / test.name;
-    fs::create_directory(here, error);
-    const std::string testFile = (folder / (test.name + ".tst")).string();
-    const std::string output = (here / "output.txt").string();
-
-    platform::ChildCommand run;
-    run.program = solution[0];
-    run.arguments.assign(solution.begin() + 1, solution.end());
-    run.workingDirectory = here.string();
-    run.limits = limits;
-    run.standardError = (here / "stderr.txt").string();
-    if (options.files) {
-      fs::copy_file(testFile, here / "input.txt", error);
-      run.standardOutput = (here / "stdout.txt").string();
-    } else {
-      run.standardInput = testFile;
-      run.standardOutput = output;
-    }
-    const platform::ChildOutcome ran = platform::runChild(run);
-    if (ran.how == platform::ChildOutcome::notStarted) {
-      status = fail("cannot start the solution " + options.solution[0]);
-      break;
-    }
-
-    std::optional<TestRow> row = rowOfSolution(test.name, ran, limits);
-    if (!row) {
-      const fs::path result = here / "result.txt";
-      platform::ChildCommand check;
-      check.program = checker;
-      check.arguments = {testFile, output, (folder / (test.name + ".ans")).string(),
-                         result.string()};
-      check.standardError = (here / "checker.txt").string();
-      check.limits.wallSeconds = 60;
-      const platform::ChildOutcome checked = platform::runChild(check);
-      row = rowOfCheck(test.name, ran, checked, readWhole(result),
-                       readWhole(here / "checker.txt").value_or(""));
-    }
-    rows.push_back(*row);
-    out.write(formatRow(*row, colour));
-    out.flush();
+  if (ending == TestJudging::Ending::interrupted) {
+    err.write("judge: interrupted\n");
+    status = 128 + runner.interruption();
+  } else if (ending == TestJudging::Ending::solutionNotStarted) {
+    status = fail("cannot start the solution " + options.solution[0]);
   }
   fs::remove_all(work, error);
+  if (error) status = fail("cannot remove the working folder " + work + ": " + error.message());
   if (status != 0) return status;
-  out.write(formatSummary(rows, colour));
+
+  out.write(formatSummary(printed, colour));
   out.flush();
-  const bool allAccepted = std::all_of(rows.begin(), rows.end(), [](const TestRow& row) {
+  if (!options.json.empty()) {
+    std::ofstream json(options.json, std::ios::binary);
+    json << formatJson(printed);
+    json.close();
+    if (!json) return fail("cannot write " + options.json);
+  }
+  const bool allAccepted = std::all_of(printed.begin(), printed.end(), [](const TestRow& row) {
     return row.verdict == Verdict::accepted;
   });
   return allAccepted ? 0 : 1;

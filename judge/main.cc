@@ -4,11 +4,15 @@
 
 #include "judge/judge_run.h"
 #include "judge/options.h"
+#include "platform/posix/posix_process_runner.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 
 int main(int argc, char** argv) {
   platform::startPosixProcess();
+  // Made first, in this thread: it blocks the interrupts that the workers
+  // then inherit blocked.
+  platform::ProcessRunner& runner = platform::posixProcessRunner();
   platform::StandardOutput& out = platform::posixStandardOutput();
   platform::ErrorStream& err = platform::posixErrorStream();
   const judge::ParsedOptions parsed =
@@ -21,5 +25,5 @@ int main(int argc, char** argv) {
     err.write("judge: " + parsed.error + "\n(judge --help tells how to call it)\n");
     return 2;
   }
-  return judge::runJudge(parsed.options, out, err);
+  return judge::runJudge(parsed.options, runner, out, err);
 }

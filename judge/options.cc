@@ -1,5 +1,6 @@
 #include "judge/options.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace judge {
@@ -15,6 +16,11 @@ const char USAGE[] =
     "  --cpu-limit SECONDS    CPU time per test (default 2)\n"
     "  --wall-limit SECONDS   wall-clock time per test (default 4)\n"
     "  --memory-limit MIB     peak resident memory per test (default 256)\n"
+    "  --output-limit MIB     the largest file the solution may write, its output\n"
+    "                         and standard error included (default 64)\n"
+    "  --jobs N               judge N tests side by side (default 1, so that the\n"
+    "                         times are not disturbed)\n"
+    "  --json FILE            also write every row to FILE as JSON\n"
     "  --files                give the test as input.txt and take output.txt in a\n"
     "                         fresh working folder, instead of standard input and\n"
     "                         standard output\n"
@@ -22,9 +28,14 @@ const char USAGE[] =
     "                         judge)\n"
     "  -h, --help             this text\n"
     "\n"
+    "The limits hold for the solution and every process it starts; everything\n"
+    "left of them when a test ends is killed.\n"
+    "\n"
     "exit status: 0 every test accepted, 1 any test not accepted (a failed\n"
-    "check included), 2 the judge's own error (bad options, no tests, a\n"
-    "solution or checker that cannot be started).\n"
+    "check or a step of the judge that failed on a test included), 2 the\n"
+    "judge's own error (bad options, no tests, a solution or checker that\n"
+    "cannot be started, a working folder it cannot make or remove), 128+N\n"
+    "interrupted by signal N, after cleaning up.\n"
     "\n"
     "judge is a local tool for problem setters, not a security sandbox: the\n"
     "solution runs as you, with your rights, and can read and write your files.\n"
@@ -32,11 +43,16 @@ const char USAGE[] =
 
 namespace {
 
-bool positiveNumber(const std::string& text, double& value) {
+// A positive number below a million, that is not 0 in the smallest unit the
+// judge counts in: a millisecond, or a byte of a mebibyte.
+bool positiveNumber(const std::string& text, double& value, double smallest) {
   if (text.empty()) return false;
   char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && value > 0 && value < 1e6;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(parsed > 0) || !(parsed < 1e6) || std::round(parsed / smallest) < 1)
+    return false;
+  value = parsed;
+  return true;
 }
 
 }  // namespace
@@ -73,22 +89,34 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       o.files = true;
       continue;
     }
+    constexpr double MILLISECOND = 1e-3, BYTE = 1.0 / (1 << 20);
     double* number = word == "--cpu-limit"      ? &o.cpuSeconds
                      : word == "--wall-limit"   ? &o.wallSeconds
                      : word == "--memory-limit" ? &o.memoryMebibytes
+                     : word == "--output-limit" ? &o.outputMebibytes
                                                 : nullptr;
-    if (!number && word != "--checker") return fail("unknown option '" + word + "'");
+    const double smallest = word == "--cpu-limit" || word == "--wall-limit" ? MILLISECOND : BYTE;
+    const bool text = word == "--checker" || word == "--json" || word == "--jobs";
+    if (!number && !text) return fail("unknown option '" + word + "'");
     if (!hasValue) {
       if (i + 1 >= arguments.size() || arguments[i + 1] == "--") {
         return fail(word + " needs a value");
       }
       value = arguments[++i];
     }
-    if (!number) {
-      if (value.empty()) return fail("--checker needs a path");
-      o.checker = value;
-    } else if (!positiveNumber(value, *number)) {
-      return fail(word + " takes a positive number, not '" + value + "'");
+    if (word == "--jobs") {
+      char* end = nullptr;
+      const long jobs = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || jobs < 1 || jobs > 256)
+        return fail("--jobs takes a whole number from 1 to 256, not '" + value + "'");
+      o.jobs = static_cast<int>(jobs);
+    } else if (!number) {
+      if (value.empty()) return fail(word + " needs a path");
+      (word == "--checker" ? o.checker : o.json) = value;
+    } else if (!positiveNumber(value, *number, smallest)) {
+      return fail(word + " takes a positive number of " +
+                  (smallest == MILLISECOND ? "seconds" : "MiB") +
+                  " that is not 0 when rounded, not '" + value + "'");
     }
   }
   if (o.testsFolder.empty()) return fail("no tests folder given");

@@ -13,8 +13,11 @@ struct Options {
   double cpuSeconds = 2;
   double wallSeconds = 4;
   double memoryMebibytes = 256;
+  double outputMebibytes = 64;
+  int jobs = 1;         // tests judged side by side
   bool files = false;   // input.txt and output.txt in a fresh folder
   std::string checker;  // empty: the checker built beside the judge
+  std::string json;     // empty: no machine-readable report
   bool help = false;
 };
 

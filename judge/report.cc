@@ -44,6 +44,64 @@ std::string oneUtf8Line(const std::string& utf8) {
   return line;
 }
 
+// What a solution wrote on standard error: its first lines as one line, at
+// most 160 bytes, with control bytes, C1 controls and broken UTF-8 made
+// harmless, so that nothing in it can act on the terminal.
+std::string firstLines(const std::string& text) {
+  constexpr int LINES = 3;
+  constexpr std::size_t LIMIT = 160;
+  std::string line;
+  int lines = 0;
+  for (std::size_t i = 0; i < text.size() && line.size() < LIMIT;) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      if (++lines == LINES) break;
+      line += ' ';
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      line += byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence of 2 to 4 bytes, and not a C1 control, or '?'.
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    bool whole = length > 0 && byte < 0xF5 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (whole && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) whole = false;
+    if (!whole) {
+      line += '?';
+      ++i;
+      continue;
+    }
+    line.append(text, i, length);
+    i += length;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 const char* colourOf(Verdict verdict) {
   switch (verdict) {
     case Verdict::accepted:
@@ -61,52 +119,89 @@ const char* colourOf(Verdict verdict) {
 
 std::optional<TestRow> rowOfSolution(const std::string& test,
                                      const platform::ChildOutcome& solution,
-                                     const platform::ChildLimits& limits) {
-  TestRow row{test, Verdict::runtimeError, "RE", solution.cpuSeconds, solution.peakMemoryBytes, ""};
+                                     const platform::ChildLimits& limits,
+                                     const std::string& solutionShowed) {
+  TestRow row;
+  row.test = test;
+  row.verdict = Verdict::runtimeError;
+  row.label = "RE";
+  row.cpuSeconds = solution.cpuSeconds;
+  row.wallSeconds = solution.wallSeconds;
+  row.peakMemoryBytes = solution.peakMemoryBytes;
+  const std::string killed = solution.killed ? ", killed" : "";
+  const std::string shown = firstLines(solutionShowed);
   using How = platform::ChildOutcome::How;
   switch (solution.how) {
     case How::exited:
+      row.exitStatus = solution.exitStatus;
       if (solution.exitStatus == 0) return std::nullopt;
       row.comment = "exit status " + std::to_string(solution.exitStatus);
+      if (!shown.empty()) row.comment += ": " + shown;
       return row;
     case How::signalled:
+      row.signal = solution.signal;
       row.comment = signalName(solution.signal);
+      if (!shown.empty()) row.comment += ": " + shown;
       return row;
     case How::cpuLimit:
       row.verdict = Verdict::timeLimit;
       row.label = "TL";
-      row.comment = "CPU time over " + seconds(limits.cpuSeconds) + ", killed";
+      row.comment = "CPU time over " + seconds(limits.cpuSeconds) + killed;
       return row;
     case How::wallLimit:
       row.verdict = Verdict::timeLimit;
       row.label = "TL";
-      row.comment = "wall-clock time over " + seconds(limits.wallSeconds) + ", killed";
+      row.comment = "wall-clock time over " + seconds(limits.wallSeconds) + killed;
       return row;
     case How::memoryLimit:
       row.verdict = Verdict::memoryLimit;
       row.label = "ML";
-      row.comment = "memory over " + std::to_string(limits.memoryBytes >> 20) + " MiB, killed";
+      row.comment = "memory over " + std::to_string(limits.memoryBytes >> 20) + " MiB" + killed;
+      return row;
+    case How::outputLimit:
+      row.verdict = Verdict::outputLimit;
+      row.label = "OL";
+      row.comment = "output over " + std::to_string(limits.outputBytes >> 20) + " MiB";
       return row;
     case How::notStarted:
-      row.verdict = Verdict::runtimeError;
-      row.comment = "could not be started";
-      return row;
+      return rowOfJudgeFailure(test, "the solution could not be started (errno " +
+                                         std::to_string(solution.startError) + ")");
+    case How::runnerFailed:
+    case How::interrupted:
+      return rowOfJudgeFailure(test, solution.failure.empty() ? "interrupted" : solution.failure);
   }
+  return row;
+}
+
+TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure) {
+  TestRow row;
+  row.test = test;
+  row.verdict = Verdict::checkFailed;
+  row.label = "FAIL";
+  row.comment = "judge failed: " + firstLines(failure);
   return row;
 }
 
 TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
                    const platform::ChildOutcome& checker,
                    const std::optional<std::string>& resultFile, const std::string& checkerShowed) {
-  TestRow row{test, Verdict::checkFailed, "FAIL", solution.cpuSeconds, solution.peakMemoryBytes,
-              ""};
+  TestRow row;
+  row.test = test;
+  row.verdict = Verdict::checkFailed;
+  row.label = "FAIL";
+  row.cpuSeconds = solution.cpuSeconds;
+  row.wallSeconds = solution.wallSeconds;
+  row.peakMemoryBytes = solution.peakMemoryBytes;
+  row.exitStatus = solution.exitStatus;
   const std::string shown = oneUtf8Line(checkerShowed);
   using How = platform::ChildOutcome::How;
   if (checker.how != How::exited) {
     row.comment = "check failed: the checker " +
                   std::string(checker.how == How::signalled    ? signalName(checker.signal)
                               : checker.how == How::notStarted ? "could not be started"
-                                                               : "ran over its limits");
+                              : checker.how == How::runnerFailed
+                                  ? "could not be run: " + firstLines(checker.failure)
+                                  : "ran over its limits");
     return row;
   }
   if (checker.exitStatus != 0) {
@@ -192,6 +287,24 @@ std::string formatSummary(const std::vector<TestRow>& rows, bool colour) {
     line += " - " + verdict;
   }
   return line + "\n";
+}
+
+std::string formatJson(const std::vector<TestRow>& rows) {
+  std::string json = "[\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TestRow& row = rows[i];
+    char figures[160];
+    std::snprintf(figures, sizeof figures,
+                  "\"cpu_seconds\": %.3f, \"wall_seconds\": %.3f, \"peak_mib\": %.1f",
+                  row.cpuSeconds, row.wallSeconds,
+                  static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0));
+    json += "  {\"test\": " + jsonString(row.test) + ", \"verdict\": " + jsonString(row.label) +
+            ", " + figures + ", \"comment\": " + jsonString(row.comment) +
+            ", \"exit_status\": " + (row.exitStatus ? std::to_string(*row.exitStatus) : "null") +
+            ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") + "}" +
+            (i + 1 < rows.size() ? ",\n" : "\n");
+  }
+  return json + "]\n";
 }
 
 }  // namespace judge

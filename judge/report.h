@@ -20,6 +20,7 @@ enum class Verdict {
   partialCredit,
   timeLimit,
   memoryLimit,
+  outputLimit,
   runtimeError,
   checkFailed,
 };
@@ -27,17 +28,26 @@ enum class Verdict {
 struct TestRow {
   std::string test;
   Verdict verdict = Verdict::checkFailed;
-  std::string label;  // ok, WA, PE, PC<k>, TL, ML, RE, FAIL
+  std::string label;  // ok, WA, PE, PC<k>, TL, ML, OL, RE, FAIL
   double cpuSeconds = 0;
+  double wallSeconds = 0;
   std::uint64_t peakMemoryBytes = 0;
-  std::string comment;  // UTF-8, one line
+  std::string comment;            // UTF-8, one line
+  std::optional<int> exitStatus;  // the solution's, when it exited
+  std::optional<int> signal;      // the signal that ended the solution
 };
 
 // The row of a solution that did not end normally, or nothing when it did
-// and its output goes to the checker.
+// and its output goes to the checker. What the solution wrote on standard
+// error (its first lines) explains a run-time error.
 std::optional<TestRow> rowOfSolution(const std::string& test,
                                      const platform::ChildOutcome& solution,
-                                     const platform::ChildLimits& limits);
+                                     const platform::ChildLimits& limits,
+                                     const std::string& solutionShowed = "");
+
+// The row of a test the judge itself could not judge: a failed step of its
+// own, never a verdict on the solution.
+TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure);
 
 // The row of a checked test. A checker that did not exit with 0, or left no
 // result file that parses, is a failed check, never a verdict; what the
@@ -49,5 +59,7 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
 std::string formatHeader();
 std::string formatRow(const TestRow& row, bool colour);
 std::string formatSummary(const std::vector<TestRow>& rows, bool colour);
+// Every row as JSON: an array of objects, one per test.
+std::string formatJson(const std::vector<TestRow>& rows);
 
 }  // namespace judge

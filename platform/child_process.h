@@ -1,8 +1,15 @@
-// Running another program under limits, as a judge runs a solution: its own
-// process group, standard streams from and to files, a CPU-time, wall-clock
-// and memory limit, and the whole group killed when it runs over. It is a
-// local tool's runner, not a security sandbox: the program runs as the same
-// user with the same rights.
+// Running another program under limits, as a judge runs a solution.
+//
+// The program and everything it starts are one tree: the runner is a child
+// subreaper, so nothing the program starts can leave it, not even by setsid.
+// CPU time and memory are those of every live process of the tree; the
+// output limit is the kernel's file-size limit on every file the tree
+// writes. When the run ends, every process left of the tree is killed and
+// reaped. A verdict on the program is one thing, a failure of the runner
+// itself another: the runner never turns its own failure into a status.
+//
+// It is a local tool's runner, not a security sandbox: the program runs as
+// the same user with the same rights.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +19,10 @@
 namespace platform {
 
 struct ChildLimits {
-  double cpuSeconds = 0;          // 0: none
+  double cpuSeconds = 0;          // of the whole tree; 0: none
   double wallSeconds = 0;         // 0: none
-  std::uint64_t memoryBytes = 0;  // peak resident memory; 0: none
+  std::uint64_t memoryBytes = 0;  // peak resident memory of the tree; 0: none
+  std::uint64_t outputBytes = 0;  // largest file the tree may write; 0: none
 };
 
 struct ChildCommand {
@@ -28,19 +36,38 @@ struct ChildCommand {
 };
 
 struct ChildOutcome {
-  enum How { exited, signalled, cpuLimit, wallLimit, memoryLimit, notStarted } how = notStarted;
-  int exitStatus = 0;  // with exited
-  int signal = 0;      // with signalled
-  int startError = 0;  // errno, with notStarted
-  double cpuSeconds = 0;
+  enum How {
+    exited,
+    signalled,
+    cpuLimit,
+    wallLimit,
+    memoryLimit,
+    outputLimit,
+    notStarted,   // the program could not be executed (startError)
+    interrupted,  // the runner's own process was interrupted; the tree is gone
+    runnerFailed  // the runner could not prepare, start, watch or clean up
+  } how = notStarted;
+  int exitStatus = 0;     // with exited
+  int signal = 0;         // with signalled, and the signal of an interrupt
+  int startError = 0;     // errno, with notStarted
+  std::string failure;    // with runnerFailed: the step, the file and why
+  bool killed = false;    // the runner killed the tree for passing a limit
+  double cpuSeconds = 0;  // of the whole tree
   double wallSeconds = 0;
   std::uint64_t peakMemoryBytes = 0;
 };
 
-// Runs the child to its end. From the first call on, an interrupt of this
-// process (SIGINT, SIGQUIT, SIGTERM, SIGHUP) kills the running child's group
-// and ends this process with 128 + the signal.
-ChildOutcome runChild(const ChildCommand& command);
+// Runs programs. Runs may go on side by side from several threads.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Runs the command to its end. An interrupt (SIGINT, SIGTERM, SIGHUP,
+  // SIGQUIT) of this process ends the run at once with interrupted, after
+  // killing its tree, and every later run returns interrupted too.
+  virtual ChildOutcome run(const ChildCommand& command) = 0;
+  // The signal that interrupted this process, or 0.
+  virtual int interruption() const = 0;
+};
 
 // Whether the program can be started: an executable file at that path, or
 // (for a bare name) on PATH.
@@ -52,6 +79,10 @@ std::string ownExecutablePath();
 // A new, empty folder of this process's own under the system's temporary
 // folder; empty when none could be made.
 std::string makeWorkFolder(const std::string& prefix);
+
+// The bytes free for this user in the file system of a folder; the largest
+// value when that cannot be told.
+std::uint64_t availableBytes(const std::string& folder);
 
 // Whether standard output is a terminal.
 bool standardOutputIsTerminal();

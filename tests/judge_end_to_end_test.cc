@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -187,12 +189,19 @@ TEST_F(JudgeTest, KillsASolutionThatRunsOverWithItsChildren) {
   }
 }
 
-TEST_F(JudgeTest, AnInterruptedJudgeTakesTheSolutionWithIt) {
+TEST_F(JudgeTest, AnInterruptedJudgeTakesTheSolutionWithItAndCleansUp) {
   generateOne();
   const std::string pidFile = dir.file("child.pid");
+  // The judge's working folder goes under a TMPDIR of the test's own.
+  const std::string tmp = dir.file("tmp");
+  ::mkdir(tmp.c_str(), 0755);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string previous = saved ? saved : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
   RunOptions options;
   testing_support::InteractiveProcess judging(
       JUDGE, {"--checker", CHECKER, dir.file("tests"), "--", FIXTURE, "loop", pidFile}, options);
+  saved ? ::setenv("TMPDIR", previous.c_str(), 1) : ::unsetenv("TMPDIR");
   ASSERT_TRUE(judging.readUntil("comment\n"));
   for (int i = 0; i < 500 && readFile(pidFile).size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -202,6 +211,7 @@ TEST_F(JudgeTest, AnInterruptedJudgeTakesTheSolutionWithIt) {
   RunResult result = judging.wait();
   EXPECT_EQ(128 + SIGINT, result.exitStatus);
   EXPECT_TRUE(endsSoon(pidFile)) << "the solution is still running";
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the working folder was left behind";
 }
 
 TEST_F(JudgeTest, GivesInputAndTakesOutputThroughFilesWhenAsked) {
@@ -257,6 +267,122 @@ TEST_F(JudgeTest, ItsOwnErrorsAreStatus2) {
   RunResult help = run(JUDGE, {"--help"});
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_NE(std::string::npos, help.out.find("not a security sandbox"));
+}
+
+// A solution is the whole tree it starts: its children's CPU time and memory
+// count, and nothing it starts, in a session of its own or not, outlives the
+// test.
+TEST_F(JudgeTest, TheLimitsHoldForEveryProcessTheSolutionStarts) {
+  generateOne();
+  RunResult memory =
+      judge({"--memory-limit", "64", dir.file("tests"), "--", FIXTURE, "child-memory"});
+  EXPECT_EQ(std::vector<std::string>{"ML"}, verdicts(memory.out)) << memory.out;
+  EXPECT_NE(std::string::npos, memory.out.find("memory over 64 MiB, killed")) << memory.out;
+
+  RunResult spinners = judge(
+      {"--cpu-limit", "0.5", "--wall-limit", "30", dir.file("tests"), "--", FIXTURE, "spinners"});
+  EXPECT_EQ(std::vector<std::string>{"TL"}, verdicts(spinners.out)) << spinners.out;
+  EXPECT_NE(std::string::npos, spinners.out.find("CPU time over 0.5 s, killed")) << spinners.out;
+
+  const std::string pidFile = dir.file("grandchild.pid");
+  RunResult escape = judge({dir.file("tests"), "--", FIXTURE, "escape", pidFile});
+  EXPECT_EQ(std::vector<std::string>{"ok"}, verdicts(escape.out)) << escape.out;
+  EXPECT_FALSE(stillRunning(pidFile)) << "a grandchild in its own session outlived the test";
+}
+
+TEST_F(JudgeTest, AnOutputOverTheLimitIsStoppedByTheKernel) {
+  generateOne();
+  for (const char* mode : {"printer", "fallocate"}) {
+    RunResult result = judge(
+        {"--output-limit", "1", "--wall-limit", "30", dir.file("tests"), "--", FIXTURE, mode});
+    EXPECT_EQ(1, result.exitStatus) << mode;
+    EXPECT_EQ(std::vector<std::string>{"OL"}, verdicts(result.out)) << mode << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("output over 1 MiB")) << result.out;
+  }
+}
+
+// With SIGCHLD inherited as ignored, the kernel would reap the solution and
+// its status be lost: a wrong exit must still be seen.
+TEST_F(JudgeTest, AStatusIsNeverLostNorMadeUp) {
+  generateOne();
+  RunOptions options;
+  options.ignoredSignals = {SIGCHLD};
+  RunResult result =
+      run(JUDGE, {"--checker", CHECKER, dir.file("tests"), "--", FIXTURE, "right-exit3"}, options);
+  EXPECT_EQ(1, result.exitStatus) << result.err;
+  EXPECT_EQ(std::vector<std::string>{"RE"}, verdicts(result.out)) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find("exit status 3")) << result.out;
+
+  RunResult complaint = judge({dir.file("tests"), "--", FIXTURE, "complain"});
+  EXPECT_NE(std::string::npos, complaint.out.find("RE       ")) << complaint.out;
+  EXPECT_NE(std::string::npos, complaint.out.find("exit status 2: something went wrong"))
+      << complaint.out;
+}
+
+// What the judge could not do is its own failure, naming the step and the
+// file: never RE, never ok.
+TEST_F(JudgeTest, ItsOwnFailuresOnATestAreNeverBlamedOnTheSolution) {
+  generate("3\n3\n");
+  ::unlink(dir.file("tests/x_1.tst").c_str());
+  ::mkdir(dir.file("tests/x_1.tst").c_str(), 0755);
+  ::unlink(dir.file("tests/x_2.tst").c_str());
+  ASSERT_EQ(0, ::symlink(dir.file("nowhere").c_str(), dir.file("tests/x_2.tst").c_str()));
+  for (const bool files : {false, true}) {
+    std::vector<std::string> arguments = {dir.file("tests"), "--", files ? FIXTURE : SOLUTION};
+    if (files) {
+      arguments.insert(arguments.begin(), "--files");
+      arguments.push_back("files");
+    }
+    RunResult result = judge(arguments);
+    EXPECT_EQ(1, result.exitStatus) << result.err;
+    const auto labels = verdicts(result.out);
+    ASSERT_EQ(9u, labels.size()) << result.out;
+    EXPECT_EQ("FAIL", labels[0]) << result.out;
+    EXPECT_EQ("FAIL", labels[1]) << result.out;
+    EXPECT_EQ("ok", labels[2]) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("judge failed: ")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find(dir.file("tests/x_1.tst"))) << result.out;
+  }
+  // More output allowed than the disk holds: no test can be judged fairly.
+  ::rmdir(dir.file("tests/x_1.tst").c_str());
+  ::unlink(dir.file("tests/x_2.tst").c_str());
+  generate("3\n");
+  RunResult full = judge({"--output-limit", "999999", dir.file("tests"), "--", SOLUTION});
+  EXPECT_EQ(std::vector<std::string>(9, "FAIL"), verdicts(full.out)) << full.out;
+  EXPECT_NE(std::string::npos, full.out.find("less than the output limit")) << full.out;
+}
+
+TEST_F(JudgeTest, ALimitThatRoundsToNothingIsAUsageError) {
+  generateOne();
+  for (const std::vector<std::string>& limit : {std::vector<std::string>{"--memory-limit", "1e-7"},
+                                                {"--cpu-limit", "0.0001"},
+                                                {"--output-limit", "0"},
+                                                {"--jobs", "0"},
+                                                {"--jobs", "2.5"}}) {
+    std::vector<std::string> arguments = limit;
+    arguments.insert(arguments.end(), {dir.file("tests"), "--", SOLUTION});
+    RunResult result = judge(arguments);
+    EXPECT_EQ(2, result.exitStatus) << limit[0] << " " << limit[1];
+    EXPECT_NE(std::string::npos, result.err.find("judge: " + limit[0])) << result.err;
+  }
+}
+
+TEST_F(JudgeTest, SideBySideTheRowsKeepTheirOrderAndTheJsonHoldsThemAll) {
+  generate("5\n");
+  dir.write("tests/x_3.ans", "12345\r\n");  // a wrong answer in the middle
+  RunResult one = judge({"--json", dir.file("one.json"), dir.file("tests"), "--", SOLUTION});
+  RunResult four =
+      judge({"--jobs", "4", "--json", dir.file("four.json"), dir.file("tests"), "--", SOLUTION});
+  EXPECT_EQ(1, four.exitStatus);
+  EXPECT_EQ(verdicts(one.out), verdicts(four.out));
+  EXPECT_EQ("WA", verdicts(four.out).at(2));
+  const std::string json = dir.read("four.json");
+  EXPECT_EQ('[', json.front());
+  std::size_t rows = 0;
+  for (std::size_t at = 0; (at = json.find("\"test\": ", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(9u, rows);
+  EXPECT_NE(std::string::npos, json.find("{\"test\": \"x_3\", \"verdict\": \"WA\""));
+  EXPECT_NE(std::string::npos, json.find("\"exit_status\": 0, \"signal\": null}"));
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ void limit(int resource, long long value) {
   }
   if (options.standardErrorClosedPipe) closedPipeOn(2);
   for (int fd : options.closedDescriptors) ::close(fd);
+  for (int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
   limit(RLIMIT_FSIZE, options.fileSizeLimit);
   limit(RLIMIT_NOFILE, options.openFileLimit);
   if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {

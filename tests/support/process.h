@@ -44,6 +44,7 @@ struct RunOptions {
   bool standardOutputClosedPipe = false;  // a pipe whose reading end is closed
   bool standardErrorClosedPipe = false;   // likewise for standard error
   std::vector<int> closedDescriptors;     // of 0, 1 and 2: closed before the program starts
+  std::vector<int> ignoredSignals;        // the program starts with these ignored
   long long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes; -1: as inherited
   long long openFileLimit = -1;           // RLIMIT_NOFILE; -1: as inherited
   bool unprivileged = false;              // when run as root, drop to user nobody first
