@@ -23,6 +23,8 @@ TEST(JudgeOptions, ParsesTheCommandLine) {
   EXPECT_EQ(2, defaults.cpuSeconds);
   EXPECT_EQ(4, defaults.wallSeconds);
   EXPECT_EQ(256, defaults.memoryMebibytes);
+  EXPECT_EQ(64, defaults.outputMebibytes);
+  EXPECT_EQ(1, defaults.jobs);
   EXPECT_FALSE(defaults.files);
 }
 
@@ -38,6 +40,12 @@ TEST(JudgeOptions, RefusesBadCommandLines) {
       {"--wall-limit", "--", "s"},
       {"--bogus", "t", "--", "s"},
       {"--files=1", "t", "--", "s"},
+      {"--memory-limit", "1e-7", "t", "--", "s"},
+      {"--cpu-limit", "0.0004", "t", "--", "s"},
+      {"--output-limit", "-1", "t", "--", "s"},
+      {"--jobs", "0", "t", "--", "s"},
+      {"--jobs", "1x", "t", "--", "s"},
+      {"--json", "--", "s"},
   };
   for (const auto& arguments : bad) {
     EXPECT_NE("", parseOptions(arguments).error) << ::testing::PrintToString(arguments);
@@ -84,4 +92,57 @@ TEST(JudgeReport, AFailedCheckIsNeverAVerdict) {
   EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, five, "").verdict);
   checker.how = platform::ChildOutcome::signalled;
   EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, accepted, "").verdict);
+}
+
+// A solution's standard error reaches the terminal in the row: only its
+// first lines, one line, nothing in it that could act as a control code.
+TEST(JudgeReport, ARuntimeErrorShowsTheSolutionsWordsSafely) {
+  platform::ChildOutcome solution;
+  solution.how = platform::ChildOutcome::exited;
+  solution.exitStatus = 2;
+  const struct {
+    std::string stderrText;
+    std::string comment;
+  } cases[] = {
+      {"", "exit status 2"},
+      {"bad input\n", "exit status 2: bad input"},
+      {"one\ntwo\nthree\nfour\n", "exit status 2: one two three"},
+      {"\x1b[2Jcleared\r", "exit status 2:  [2Jcleared"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "exit status 2: caf\xc3\xa9 \xe2\x82\xac"},
+      {"broken \xc3 \xff", "exit status 2: broken ? ?"},
+      {"C1 \xc2\x9b"
+       "31m",
+       "exit status 2: C1 ??31m"},
+      {std::string(500, 'x'), "exit status 2: " + std::string(160, 'x')},
+  };
+  for (const auto& c : cases) {
+    const auto row = rowOfSolution("x_1", solution, {}, c.stderrText);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(c.comment, row->comment) << c.stderrText;
+  }
+}
+
+TEST(JudgeReport, TheJsonRowsHoldEveryFigureAndEscapeTheComment) {
+  TestRow accepted;
+  accepted.test = "x_1";
+  accepted.label = "ok";
+  accepted.cpuSeconds = 0.25;
+  accepted.wallSeconds = 0.5;
+  accepted.peakMemoryBytes = 3 << 20;
+  accepted.exitStatus = 0;
+  TestRow crashed = accepted;
+  crashed.test = "x_2";
+  crashed.label = "RE";
+  crashed.exitStatus.reset();
+  crashed.signal = 11;
+  crashed.comment = "say \"hi\" \\ \x01";
+  EXPECT_EQ(
+      "[\n"
+      "  {\"test\": \"x_1\", \"verdict\": \"ok\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
+      "0.500, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null},\n"
+      "  {\"test\": \"x_2\", \"verdict\": \"RE\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
+      "0.500, \"peak_mib\": 3.0, \"comment\": \"say \\\"hi\\\" \\\\ \\u0001\", \"exit_status\": "
+      "null, \"signal\": 11}\n"
+      "]\n",
+      formatJson({accepted, crashed}));
 }
