@@ -8,11 +8,6 @@
 // 2. an ordinary small test: the instructions of the whole checker process,
 //    counted by valgrind's callgrind, when valgrind is installed.
 // Figures are printed, never judged: a slow machine does not fail anything.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,50 +18,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/run_process.h"
 
-struct Run {
-  int status = -1;
-  double seconds = 0;
-  long maxResidentKiB = 0;
-  std::string err;
-};
-
-// Runs argv with standard output to /dev/null and standard error captured;
-// standard input is the file named, if any.
-Run runProcess(const std::vector<std::string>& argv, const std::string& input = "") {
-  char errPath[] = "/tmp/kit-bench-err-XXXXXX";
-  const int errFd = ::mkstemp(errPath);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, 1);
-    if (!input.empty()) ::dup2(::open(input.c_str(), O_RDONLY), 0);
-    ::dup2(errFd, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  Run run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.maxResidentKiB = usage.ru_maxrss;
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.err = text.str();
-  ::close(errFd);
-  ::unlink(errPath);
-  return run;
-}
-
-}  // namespace
+using bench::Run;
+using bench::runProcess;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -208,7 +208,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   std::size_t next = 0;
   bool stop = false;
   TestJudging::Ending ending = TestJudging::Ending::row;
-  auto work_on_tests = [&] {
+  auto workOnTests = [&] {
     for (;;) {
       std::size_t index;
       {
@@ -228,14 +228,25 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       done.notify_all();
     }
   };
-  std::vector<std::thread> workers;
-  for (int i = 0; i < options.jobs && i < static_cast<int>(tests.size()); ++i)
-    workers.emplace_back(work_on_tests);
-
   out.write(formatHeader());
   out.flush();
   std::vector<TestRow> printed;
-  {
+  std::vector<std::thread> workers;
+  if (options.jobs == 1) {
+    // One test at a time: this thread judges and prints, with no hand-over.
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+      TestRow row;
+      ending = judging.judge(tests[i], row);
+      if (ending != TestJudging::Ending::row) break;
+      printed.push_back(row);
+      out.write(formatRow(row, colour));
+      out.flush();
+    }
+  } else {
+    for (int i = 0; i < options.jobs && i < static_cast<int>(tests.size()); ++i)
+      workers.emplace_back(workOnTests);
+  }
+  if (!workers.empty()) {
     std::unique_lock<std::mutex> lock(mutex);
     while (printed.size() < tests.size()) {
       done.wait(lock, [&] { return stop || rows[printed.size()].has_value(); });

@@ -374,12 +374,15 @@ class PosixProcessRunner final : public ProcessRunner {
     return found;
   }
 
-  void sample(Tree& tree, ChildOutcome& outcome) {
+  void sample(Tree& tree, ChildOutcome& outcome) { account(tree, outcome, members(tree)); }
+
+  // Adds one look at the tree's members to the outcome's figures.
+  static void account(Tree& tree, ChildOutcome& outcome, const std::vector<ProcessInfo>& found) {
     static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     static const long pageSize = ::sysconf(_SC_PAGESIZE);
     unsigned long long ticks = 0;
     std::uint64_t pages = 0;
-    for (const ProcessInfo& p : members(tree)) {
+    for (const ProcessInfo& p : found) {
       ticks += p.ticks;
       if (p.state != 'Z') pages += p.residentPages;
     }
@@ -392,13 +395,16 @@ class PosixProcessRunner final : public ProcessRunner {
   }
 
   // Kills every live member but the leader's zombie and reaps the orphans
-  // among them, until none is left.
-  void killTree(Tree& tree) {
+  // among them, until none is left. The first look at the tree is also the
+  // last sample of it, when lastLook is given.
+  void killTree(Tree& tree, ChildOutcome* lastLook = nullptr) {
     const pid_t self = ::getpid();
     ::kill(-tree.leader, SIGKILL);
     for (int round = 0; round < 1000; ++round) {
       bool left = false;
-      for (const ProcessInfo& p : members(tree)) {
+      const std::vector<ProcessInfo> found = members(tree);
+      if (round == 0 && lastLook) account(tree, *lastLook, found);
+      for (const ProcessInfo& p : found) {
         if (p.pid == tree.leader) {
           if (p.state != 'Z') {
             ::kill(p.pid, SIGKILL);
@@ -485,8 +491,7 @@ class PosixProcessRunner final : public ProcessRunner {
   // Kills what is left of the tree, then reaps the leader. False, with the
   // failure in outcome, when the wait failed.
   bool finish(Tree& tree, ChildOutcome& outcome, int* status = nullptr) {
-    sample(tree, outcome);
-    killTree(tree);
+    killTree(tree, &outcome);
     rusage usage{};
     int waitStatus = 0;
     pid_t reaped;
