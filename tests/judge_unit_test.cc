@@ -122,18 +122,20 @@ TEST(JudgeReport, ARuntimeErrorShowsTheSolutionsWordsSafely) {
   }
 }
 
+static TestRow jsonRow(const std::string& test, const std::string& label) {
+  TestRow row;
+  row.test = test;
+  row.label = label;
+  row.cpuSeconds = 0.25;
+  row.wallSeconds = 0.5;
+  row.peakMemoryBytes = 3 << 20;
+  return row;
+}
+
 TEST(JudgeReport, TheJsonRowsHoldEveryFigureAndEscapeTheComment) {
-  TestRow accepted;
-  accepted.test = "x_1";
-  accepted.label = "ok";
-  accepted.cpuSeconds = 0.25;
-  accepted.wallSeconds = 0.5;
-  accepted.peakMemoryBytes = 3 << 20;
+  TestRow accepted = jsonRow("x_1", "ok");
   accepted.exitStatus = 0;
-  TestRow crashed = accepted;
-  crashed.test = "x_2";
-  crashed.label = "RE";
-  crashed.exitStatus.reset();
+  TestRow crashed = jsonRow("x_2", "RE");
   crashed.signal = 11;
   crashed.comment = "say \"hi\" \\ \x01";
   EXPECT_EQ(
