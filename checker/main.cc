@@ -6,6 +6,7 @@
 #include "checklib/console.h"
 #include "checklib/start_up.h"
 #include "platform/posix/posix_process_start.h"
+#include "platform/posix/posix_system.h"
 
 int main(int argc, char** argv) {
   platform::startPosixProcess();

@@ -1,5 +1,6 @@
 #include "checklib/console.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -7,7 +8,7 @@ namespace checklib {
 namespace {
 
 platform::System* installed = nullptr;
-std::optional<platform::TextScreen> screen;
+std::optional<pcscreen::TextScreen> screen;
 
 }  // namespace
 
@@ -16,12 +17,23 @@ void startConsole(platform::System& system) {
   screen.emplace(system.errorStream);
 }
 
-platform::System& services() {
-  return installed ? *installed : platform::posixSystem();
+// A checker that did not start the console has no services to use: that is
+// a programming error, said plainly, never a silent choice of the machine's.
+[[noreturn]] void notStarted() {
+  static const char message[] =
+      "checklib: startConsole() was not called before the library was used\n";
+  // The one write the library makes without a service: there is none to use.
+  std::fputs(message, stderr);
+  std::abort();
 }
 
-platform::TextScreen& console() {
-  if (!screen) screen.emplace(services().errorStream);
+platform::System& services() {
+  if (!installed) notStarted();
+  return *installed;
+}
+
+pcscreen::TextScreen& console() {
+  if (!screen) notStarted();
   return *screen;
 }
 

@@ -7,16 +7,17 @@
 // gives the screen its last word first.
 #pragma once
 
+#include "pcscreen/text_screen.h"
 #include "platform/system.h"
-#include "platform/text_screen.h"
 
 namespace checklib {
 
 void startConsole(platform::System& system);
 
-// The services installed by startConsole().
+// The services installed by startConsole(). Called before it, these end the
+// process with a message: a programming error.
 platform::System& services();
-platform::TextScreen& console();
+pcscreen::TextScreen& console();
 
 // Finishes the screen and ends the process with the low 8 bits of status.
 [[noreturn]] void endProcess(int status);

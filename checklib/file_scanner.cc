@@ -4,11 +4,11 @@
 
 #include "checklib/char_scan.h"
 #include "checklib/console.h"
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
 namespace checklib {
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 namespace {
 constexpr std::align_val_t PAGE_ALIGNMENT{4096};

@@ -13,11 +13,11 @@
 #include "checklib/console.h"
 #include "checklib/file_scanner.h"
 #include "checklib/protocol.h"
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
 namespace checklib {
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 namespace {
 

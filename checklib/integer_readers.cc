@@ -4,11 +4,11 @@
 // file elsewhere, through reject().
 #include "checklib/file_scanner.h"
 #include "checklib/parse_integer.h"
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
 namespace checklib {
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 std::int32_t FileScanner::readLongInteger() {
   skipChars(BLANKS);

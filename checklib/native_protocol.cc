@@ -12,12 +12,12 @@
 #include "checklib/protocol.h"
 #include "checklib/result_file.h"
 #include "checklib/start_up.h"
-#include "platform/cp866.h"
-#include "platform/text_screen.h"
+#include "pcscreen/cp866.h"
+#include "pcscreen/text_screen.h"
 
 namespace checklib {
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 namespace {
 
@@ -88,7 +88,7 @@ class NativeProtocol final : public ContestProtocol {
     endProcess(VERDICT_FAIL);
   }
   static void showComment(const Outcome& outcome) {
-    showVerdict(platform::COLOUR_LIGHT_GREY, " " + outcome.comment + " \r\n");
+    showVerdict(pcscreen::COLOUR_LIGHT_GREY, " " + outcome.comment + " \r\n");
   }
 };
 

@@ -1,11 +1,11 @@
 #include "checklib/protocol.h"
 
 #include "checklib/start_up.h"
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
 namespace checklib {
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 namespace {
 
@@ -31,10 +31,10 @@ void concludeWithUsage(const char* const* argv, int argc, std::string_view patte
 }
 
 std::string verdictLine(const Outcome& outcome) {
-  std::string line = platform::cp866ToUtf8Line(outcome.description);
+  std::string line = pcscreen::cp866ToUtf8Line(outcome.description);
   if (!outcome.comment.empty()) {
     line += ' ';
-    line += platform::cp866ToUtf8Line(outcome.comment);
+    line += pcscreen::cp866ToUtf8Line(outcome.comment);
   }
   return line;
 }

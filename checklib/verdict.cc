@@ -6,12 +6,12 @@
 #include "checklib/file_scanner.h"
 #include "checklib/protocol.h"
 #include "checklib/start_up.h"
-#include "platform/cp866.h"
-#include "platform/text_screen.h"
+#include "pcscreen/cp866.h"
+#include "pcscreen/text_screen.h"
 
 namespace checklib {
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 void Outcome::setVerdict(unsigned char verdictColour, std::string_view text) {
   colour = verdictColour;
@@ -24,7 +24,7 @@ void Outcome::abortCheck(std::string_view text) {
   resultFilePath.clear();
   code = VERDICT_FAIL;
   comment = text;
-  setVerdict(platform::COLOUR_LIGHT_RED, "ОШИБКА"_cp866);
+  setVerdict(pcscreen::COLOUR_LIGHT_RED, "ОШИБКА"_cp866);
 }
 
 void conclude(VerdictCode code, std::string_view comment) {
@@ -34,18 +34,18 @@ void conclude(VerdictCode code, std::string_view comment) {
   switch (code) {
     case VERDICT_OK:
       if (outputScanner.atEndAfterBlanks()) {
-        outcome.setVerdict(platform::COLOUR_LIGHT_GREEN, "ok");
+        outcome.setVerdict(pcscreen::COLOUR_LIGHT_GREEN, "ok");
       } else {
-        outcome.setVerdict(platform::COLOUR_LIGHT_CYAN, "PE Неверный формат вывода"_cp866);
+        outcome.setVerdict(pcscreen::COLOUR_LIGHT_CYAN, "PE Неверный формат вывода"_cp866);
         outcome.code = VERDICT_PE;
         outcome.comment = "Лишняя информация в выходном файле"_cp866;
       }
       break;
     case VERDICT_WA:
-      outcome.setVerdict(platform::COLOUR_LIGHT_RED, "WA Неверный ответ"_cp866);
+      outcome.setVerdict(pcscreen::COLOUR_LIGHT_RED, "WA Неверный ответ"_cp866);
       break;
     case VERDICT_PE:
-      outcome.setVerdict(platform::COLOUR_LIGHT_RED, "PE Неверный формат вывода"_cp866);
+      outcome.setVerdict(pcscreen::COLOUR_LIGHT_RED, "PE Неверный формат вывода"_cp866);
       break;
     case 3:
     case 4:
@@ -57,7 +57,7 @@ void conclude(VerdictCode code, std::string_view comment) {
     default: {
       const ShortString number =
           code == VERDICT_PC ? ShortString() : ShortString(std::to_string(code - 6));
-      outcome.setVerdict(platform::COLOUR_YELLOW, "PC" + number + " Частично верный ответ"_cp866);
+      outcome.setVerdict(pcscreen::COLOUR_YELLOW, "PC" + number + " Частично верный ответ"_cp866);
       break;
     }
   }

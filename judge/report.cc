@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
 namespace judge {
 namespace {
@@ -30,7 +30,7 @@ std::string oneLine(const std::string& cp866) {
   std::string line;
   for (char c : cp866) line += (c == '\r' || c == '\n') ? ' ' : c;
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  return platform::cp866ToUtf8(line);
+  return pcscreen::cp866ToUtf8(line);
 }
 
 // What a checker showed (UTF-8) made one line, its control bytes blanked.

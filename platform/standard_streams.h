@@ -33,11 +33,4 @@ class StandardOutput {
   virtual IoError error() const = 0;
 };
 
-// The interrupt keys (Ctrl-C, and Ctrl-\ for Ctrl-Break) end the program
-// silently with this status, after writing out the standard output's buffer.
-void endOnInterrupt(int status);
-
-StandardInput& posixStandardInput();
-StandardOutput& posixStandardOutput();
-
 }  // namespace platform

@@ -1,5 +1,6 @@
-// The operating-system services a program of the kit uses, bundled so that a
-// program takes the POSIX set and a test takes its doubles.
+// The operating-system services a checker uses, bundled so that a program
+// hands the library the machine's own (platform/posix/posix_system.h) and a
+// test hands it doubles.
 #pragma once
 
 #include "platform/error_stream.h"
@@ -15,8 +16,5 @@ struct System {
   Speaker& speaker;
   ProcessExit& processExit;
 };
-
-// The services of the machine the program runs on.
-System& posixSystem();
 
 }  // namespace platform

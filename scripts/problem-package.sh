@@ -53,13 +53,13 @@ program() {  # program FOLDER BUILD SOURCE...
   install -m 755 "$kit/package/$build" "$folder/build"
 }
 platform_sources() {
-  (cd "$kit" && ls platform/*.h platform/*.cc platform/posix/*.h platform/posix/*.cc |
-    grep -v posix_child_process)
+  ls platform/*.h platform/posix/*.h platform/posix/*.cc | grep -v posix_process_runner
 }
 program "$problem/input_validators/validate" input_validator_build \
   validator/test_format.h validator/test_format.cc validator/main.cc $(platform_sources)
 program "$problem/output_validators/checker" output_validator_build \
-  checklib/*.h checklib/*.cc checker/integer_check.h checker/integer_check.cc \
+  checklib/*.h checklib/*.cc pcscreen/*.h pcscreen/*.cc checker/integer_check.h \
+  checker/integer_check.cc \
   checker/icpc_main.cc $(platform_sources)
 
 # A solution as the one source file a contestant would submit: the kit's

@@ -6,13 +6,13 @@
 
 #include <optional>
 
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 #include "tests/support/checker_texts.h"
 #include "tests/support/process.h"
 #include "tests/support/transcript.h"
 
-using platform::cp866ToUtf8;
-using platform::literals::operator""_cp866;
+using pcscreen::cp866ToUtf8;
+using pcscreen::literals::operator""_cp866;
 using namespace testing_support;
 
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "checklib/verdict.h"
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 #include "tests/support/library_fixture.h"
 
 using namespace checklib;
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/cp866.h"
-#include "platform/screen_model.h"
+#include "pcscreen/cp866.h"
+#include "pcscreen/screen_model.h"
 #include "tests/support/checker_texts.h"
 #include "tests/support/process.h"
 
-using platform::cp866ToUtf8Line;
-using platform::literals::operator""_cp866;
+using pcscreen::cp866ToUtf8Line;
+using pcscreen::literals::operator""_cp866;
 using namespace testing_support;
 
 namespace {
@@ -40,7 +40,7 @@ struct Case {
 // What the native checker shows when standard error is not a terminal: the
 // screen's transcript of the report line.
 std::string nativeTranscript(const std::string& description, const std::string& comment) {
-  platform::ScreenModel screen;
+  pcscreen::ScreenModel screen;
   screen.put(description);
   screen.put(std::string(" " + comment + " \r\n").substr(0, 255));
   return screen.transcript();

@@ -5,11 +5,11 @@
 #include <random>
 
 #include "checklib/file_scanner.h"
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 #include "tests/support/library_fixture.h"
 
 using namespace checklib;
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <optional>
 
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 #include "tests/support/process.h"
 #include "tests/support/transcript.h"
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 using testing_support::run;
 using testing_support::RunResult;
 using testing_support::TempDir;

@@ -14,6 +14,7 @@
 #include "checklib/file_scanner.h"
 #include "checklib/start_up.h"
 #include "checklib/verdict.h"
+#include "platform/posix/posix_system.h"
 
 using namespace checklib;
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/posix_errors.h"
-#include "platform/standard_streams.h"
+#include "platform/posix/posix_system.h"
 
 namespace platform {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
 namespace testing_support {
 
-using platform::literals::operator""_cp866;
+using pcscreen::literals::operator""_cp866;
 
 inline const std::string OK = "ok";
 inline const std::string WA(("WA Неверный ответ"_cp866));

@@ -27,7 +27,6 @@ class LibraryTest : public ::testing::Test {
     checklib::outputScanner.close();
     checklib::answerScanner.close();
   }
-  void TearDown() override { checklib::startConsole(platform::posixSystem()); }
 
   // Runs body, which must end the process; returns the exit status.
   int exitStatusOf(const std::function<void()>& body) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace pcscreen {
 
 class ScreenModel {
  public:
@@ -37,4 +37,4 @@ class ScreenModel {
   std::size_t column_ = 0;
 };
 
-}  // namespace platform
+}  // namespace pcscreen

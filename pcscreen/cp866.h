@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace pcscreen {
 
 inline constexpr char32_t CP866_GLYPHS[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
@@ -130,4 +130,4 @@ inline std::string_view operator""_cp866() {
 }
 }  // namespace literals
 
-}  // namespace platform
+}  // namespace pcscreen

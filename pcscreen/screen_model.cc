@@ -1,8 +1,8 @@
-#include "platform/screen_model.h"
+#include "pcscreen/screen_model.h"
 
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
-namespace platform {
+namespace pcscreen {
 
 void ScreenModel::put(unsigned char byte) {
   switch (byte) {
@@ -41,4 +41,4 @@ std::string ScreenModel::transcript() const {
   return out;
 }
 
-}  // namespace platform
+}  // namespace pcscreen

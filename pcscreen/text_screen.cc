@@ -1,10 +1,10 @@
-#include "platform/text_screen.h"
+#include "pcscreen/text_screen.h"
 
 #include <string>
 
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
-namespace platform {
+namespace pcscreen {
 
 int sgrForeground(unsigned char pcColour) {
   // The PC palette orders the primaries blue, green, red; ANSI orders them
@@ -14,7 +14,8 @@ int sgrForeground(unsigned char pcColour) {
   return (pcColour & 8) ? base + 60 : base;
 }
 
-TextScreen::TextScreen(ErrorStream& stream) : stream_(stream), streaming_(stream.isTerminal()) {}
+TextScreen::TextScreen(platform::ErrorStream& stream)
+    : stream_(stream), streaming_(stream.isTerminal()) {}
 
 void TextScreen::setColour(unsigned char pcColour) {
   if (!streaming_) return;
@@ -71,4 +72,4 @@ void TextScreen::finish() {
   }
 }
 
-}  // namespace platform
+}  // namespace pcscreen

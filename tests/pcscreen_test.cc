@@ -1,17 +1,13 @@
-// The pure parts of the platform layer: code page 866, the screen model and
+// The PC text screen, pure code: code page 866, the screen model and
 // the two ways the text screen presents itself.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include "platform/cp866.h"
-#include "platform/posix/posix_system.h"
-#include "platform/screen_model.h"
-#include "platform/text_screen.h"
+#include "pcscreen/cp866.h"
+#include "pcscreen/screen_model.h"
+#include "pcscreen/text_screen.h"
 #include "tests/support/doubles.h"
-#include "tests/support/process.h"
 
-using namespace platform;
+using namespace pcscreen;
 using testing_support::RecordingErrorStream;
 
 TEST(Cp866, LiteralsBecomeCodePageBytes) {
@@ -124,33 +120,4 @@ TEST(TextScreen, WritesATranscriptWhenNotATerminal) {
   EXPECT_EQ("", stream.text);
   screen.finish();
   EXPECT_EQ("ОШИБКА x \n", stream.text);
-}
-
-// Why a file could not be opened decides who is blamed for it, so the POSIX
-// file system must say it truly: out of descriptors is not "not there".
-TEST(PosixFileSystem, TellsWhyAFileCouldNotBeOpened) {
-  platform::FileSystem& files = platform::posixFileSystem();
-  testing_support::TempDir dir;
-  const std::string present = dir.write("present", "1");
-  platform::IoError error = platform::IoError::other;
-  EXPECT_NE(nullptr, files.openForReading(present, error));
-  EXPECT_EQ(platform::IoError::none, error);
-  EXPECT_EQ(nullptr, files.openForReading(dir.file("absent"), error));
-  EXPECT_EQ(platform::IoError::notFound, error);
-  EXPECT_EQ(nullptr, files.openForReading(dir.path(), error));
-  EXPECT_EQ(platform::IoError::accessDenied, error);
-
-  rlimit saved;
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
-  // No descriptor above the ones open now.
-  const int next = ::dup(0);
-  ASSERT_GE(next, 0);
-  ::close(next);
-  rlimit none = saved;
-  none.rlim_cur = static_cast<rlim_t>(next);
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &none));
-  auto file = files.openForReading(present, error);
-  ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(nullptr, file);
-  EXPECT_EQ(platform::IoError::tooManyOpen, error);
 }

@@ -1,6 +1,6 @@
-#include "platform/cp866.h"
+#include "pcscreen/cp866.h"
 
-namespace platform {
+namespace pcscreen {
 
 void appendGlyphUtf8(std::string& out, unsigned char byte) {
   const char32_t c = CP866_GLYPHS[byte];
@@ -33,4 +33,4 @@ std::string cp866ToUtf8Line(std::string_view text) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace pcscreen

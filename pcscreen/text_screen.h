@@ -13,10 +13,10 @@
 
 #include <string_view>
 
+#include "pcscreen/screen_model.h"
 #include "platform/error_stream.h"
-#include "platform/screen_model.h"
 
-namespace platform {
+namespace pcscreen {
 
 // The PC palette's colours, by number.
 enum PcColour : unsigned char {
@@ -32,7 +32,7 @@ int sgrForeground(unsigned char pcColour);
 
 class TextScreen {
  public:
-  explicit TextScreen(ErrorStream& stream);
+  explicit TextScreen(platform::ErrorStream& stream);
 
   bool streaming() const { return streaming_; }
   void setColour(unsigned char pcColour);
@@ -41,10 +41,10 @@ class TextScreen {
   void finish();
 
  private:
-  ErrorStream& stream_;
+  platform::ErrorStream& stream_;
   bool streaming_;
   bool coloured_ = false;
   ScreenModel model_;
 };
 
-}  // namespace platform
+}  // namespace pcscreen
