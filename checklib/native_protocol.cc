@@ -33,13 +33,13 @@ void showVerdict(unsigned char colour, std::string_view text) {
 // none.
 bool writeResultFile(const Outcome& outcome) {
   platform::IoError error;
-  auto file = services().files.create(resultFilePath, error);
+  auto file = services().files.create(resultFileName.path(), error);
   if (!file) return false;
   const bool written =
       file->write(formatResultFile(outcome.code, outcome.description, outcome.comment));
   if (file->close() && written) return true;
   file.reset();
-  if (auto emptied = services().files.create(resultFilePath, error)) emptied->close();
+  if (auto emptied = services().files.create(resultFileName.path(), error)) emptied->close();
   return false;
 }
 
@@ -50,13 +50,7 @@ class NativeProtocol final : public ContestProtocol {
     if (arguments != 3 && arguments != 4) {
       concludeWithUsage(argv, argc, " <input file> <output file> <answer file> [<result file>]");
     }
-    if (arguments == 4) {
-      resultFilePath = argv[4];
-      resultFileName = resultFilePath;
-    } else {
-      resultFilePath.clear();
-      resultFileName.clear();
-    }
+    resultFileName.set(arguments == 4 ? argv[4] : "");
     inputScanner.open(argv[1], ROLE_INPUT);
     outputScanner.open(argv[2], ROLE_OUTPUT);
     answerScanner.open(argv[3], ROLE_ANSWER);
@@ -66,7 +60,7 @@ class NativeProtocol final : public ContestProtocol {
     if (outcome.failed()) fail(outcome);
     if (!resultFileName.empty()) {
       if (!writeResultFile(outcome)) {
-        const ShortString name = resultFileName;
+        const ShortString name = resultFileName.shown();
         outcome.abortCheck("Невозможно создать файл с результатом проверки "_cp866 + name);
         fail(outcome);
       }

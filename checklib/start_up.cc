@@ -6,8 +6,7 @@
 
 namespace checklib {
 
-ShortString resultFileName;
-std::string resultFilePath;
+ResultFileName resultFileName;
 ShortString programName;
 
 std::string_view programFileName(std::string_view path) {

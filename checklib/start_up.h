@@ -5,16 +5,31 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "checklib/short_string.h"
 
 namespace checklib {
 
 // The fourth argument, or empty: where conclude() writes the result. The
-// name is cut to 255 characters for messages; resultFilePath keeps it whole,
-// so that a long path is never created shortened.
-extern ShortString resultFileName;
-extern std::string resultFilePath;
+// whole path is what is created, so that a long one is never created
+// shortened; shown() is its first 255 characters, for messages.
+class ResultFileName {
+ public:
+  void set(std::string_view path) {
+    path_ = path;
+    shown_ = path;
+  }
+  void clear() { set(""); }
+  bool empty() const { return path_.empty(); }
+  const std::string& path() const { return path_; }
+  const ShortString& shown() const { return shown_; }
+
+ private:
+  std::string path_;
+  ShortString shown_;
+};
+extern ResultFileName resultFileName;
 // The checker's own file name, for the usage message.
 extern ShortString programName;
 

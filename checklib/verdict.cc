@@ -21,7 +21,6 @@ void Outcome::setVerdict(unsigned char verdictColour, std::string_view text) {
 void Outcome::abortCheck(std::string_view text) {
   // A failure always reaches the screen, never a result file.
   resultFileName.clear();
-  resultFilePath.clear();
   code = VERDICT_FAIL;
   comment = text;
   setVerdict(pcscreen::COLOUR_LIGHT_RED, "ОШИБКА"_cp866);
@@ -31,8 +30,8 @@ void conclude(VerdictCode code, std::string_view comment) {
   Outcome outcome;
   outcome.code = code;
   outcome.comment = comment;
-  switch (code) {
-    case VERDICT_OK:
+  switch (kindOfVerdict(code)) {
+    case VerdictKind::accepted:
       if (outputScanner.atEndAfterBlanks()) {
         outcome.setVerdict(pcscreen::COLOUR_LIGHT_GREEN, "ok");
       } else {
@@ -41,22 +40,23 @@ void conclude(VerdictCode code, std::string_view comment) {
         outcome.comment = "Лишняя информация в выходном файле"_cp866;
       }
       break;
-    case VERDICT_WA:
+    case VerdictKind::wrongAnswer:
       outcome.setVerdict(pcscreen::COLOUR_LIGHT_RED, "WA Неверный ответ"_cp866);
       break;
-    case VERDICT_PE:
+    case VerdictKind::presentationError:
       outcome.setVerdict(pcscreen::COLOUR_LIGHT_RED, "PE Неверный формат вывода"_cp866);
       break;
-    case 3:
-    case 4:
-      outcome.abortCheck("Неверный код результата проверки"_cp866);
+    case VerdictKind::failure:
+      // 3 and 4 are no verdict: the caller's comment gives way to saying so.
+      if (code == VERDICT_FAIL) {
+        outcome.abortCheck(outcome.comment);
+      } else {
+        outcome.abortCheck("Неверный код результата проверки"_cp866);
+      }
       break;
-    case VERDICT_FAIL:
-      outcome.abortCheck(outcome.comment);
-      break;
-    default: {
-      const ShortString number =
-          code == VERDICT_PC ? ShortString() : ShortString(std::to_string(code - 6));
+    case VerdictKind::partialCredit: {
+      const std::int64_t k = partialCreditOf(code);
+      const ShortString number = k == 0 ? ShortString() : ShortString(std::to_string(k));
       outcome.setVerdict(pcscreen::COLOUR_YELLOW, "PC" + number + " Частично верный ответ"_cp866);
       break;
     }

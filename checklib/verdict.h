@@ -11,18 +11,9 @@
 #include <string_view>
 
 #include "checklib/short_string.h"
+#include "checklib/verdict_codes.h"
 
 namespace checklib {
-
-using VerdictCode = std::int8_t;
-
-inline constexpr VerdictCode VERDICT_OK = 0;
-inline constexpr VerdictCode VERDICT_WA = 1;
-inline constexpr VerdictCode VERDICT_PE = 2;
-inline constexpr VerdictCode VERDICT_FAIL = 5;
-// VERDICT_PC + k is partial credit k; every code from 6 up, and every
-// negative code, is partial credit. Codes 3 and 4 are not valid.
-inline constexpr VerdictCode VERDICT_PC = 6;
 
 // Settles the outcome and hands it to the contest protocol of the run, which
 // reports it and ends the process; never returns. Reading problems reach it

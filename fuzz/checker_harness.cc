@@ -35,7 +35,6 @@ CheckerOutcome runChecker(platform::FileSystem& files, const CheckerCall& call,
 
   checklib::startConsole(system);
   checklib::resultFileName.clear();
-  checklib::resultFilePath.clear();
   CheckerOutcome outcome;
   try {
     checklib::startUp(call.withResult ? 5 : 4, argv);

@@ -213,38 +213,26 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
     row.comment = "check failed: the checker wrote no result file";
     return row;
   }
-  const auto result = parseResultFile(*resultFile);
+  const auto result = checklib::parseResultFile(*resultFile);
   if (!result) {
     row.comment = "check failed: the result file does not parse: " + oneLine(*resultFile);
     return row;
   }
   row.comment = oneLine(result->comment);
-  switch (result->number) {
-    case 0:
-      row.verdict = Verdict::accepted;
-      row.label = "ok";
-      return row;
-    case 1:
-      row.verdict = Verdict::wrongAnswer;
-      row.label = "WA";
-      return row;
-    case 2:
-      row.verdict = Verdict::presentationError;
-      row.label = "PE";
-      return row;
-    case 3:
-    case 4:
-    case 5:
-      row.comment = "check failed: result number " + std::to_string(result->number) +
-                    " is not a verdict: " + row.comment;
-      return row;
-    default: {
-      const std::int64_t k = std::int64_t{result->number} - 6;
-      row.verdict = Verdict::partialCredit;
-      row.label = k == 0 ? "PC" : "PC" + std::to_string(k);
-      return row;
-    }
+  using checklib::VerdictKind;
+  const VerdictKind kind = checklib::kindOfVerdict(result->number);
+  if (kind == VerdictKind::failure) {
+    // A failed check never writes a result file; one that says so is broken.
+    row.comment = "check failed: result number " + std::to_string(result->number) +
+                  " is not a verdict: " + row.comment;
+    return row;
   }
+  row.label = checklib::verdictLabel(result->number);
+  row.verdict = kind == VerdictKind::accepted            ? Verdict::accepted
+                : kind == VerdictKind::wrongAnswer       ? Verdict::wrongAnswer
+                : kind == VerdictKind::presentationError ? Verdict::presentationError
+                                                         : Verdict::partialCredit;
+  return row;
 }
 
 std::string formatHeader() {

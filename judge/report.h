@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "judge/result_file_reader.h"
+#include "checklib/result_file.h"
+#include "checklib/verdict_codes.h"
 #include "platform/child_process.h"
 
 namespace judge {

@@ -14,7 +14,7 @@ mkdir -p "$1"
 dest=$(cd "$1" && pwd)
 problem=$dest/colouredgraph
 cd "$kit"  # the sources below are named from the kit's top
-testgen=${TESTGEN:-}
+testgen=${TESTGEN:+$(cd "$(dirname "$TESTGEN")" && pwd)/$(basename "$TESTGEN")}
 if [ -z "$testgen" ]; then
   "$kit/scripts/install-deps.sh" build
   cmake -S "$kit" -B "$kit/build/release" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null

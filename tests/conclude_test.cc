@@ -42,8 +42,7 @@ class ConcludeWithResultFile : public testing_support::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    resultFilePath = "result";
-    resultFileName = resultFilePath;
+    resultFileName.set("result");
   }
 };
 
@@ -65,8 +64,7 @@ TEST_F(ConcludeWithResultFile, AFileWrittenOnlyInPartIsLeftEmpty) {
 
 TEST_F(ConcludeWithResultFile, ALongPathIsCreatedWholeAndQuotedCut) {
   const std::string path(300, 'p');
-  resultFilePath = path;
-  resultFileName = path;
+  resultFileName.set(path);
   doubles_.files.createFails[path] = platform::IoError::notFound;
   EXPECT_EQ(5, exitStatusOf([] { conclude(VERDICT_OK, ""); }));
   // The comment is cut to 255 characters, so the closing space and the line

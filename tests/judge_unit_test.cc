@@ -4,7 +4,6 @@
 
 #include "judge/options.h"
 #include "judge/report.h"
-#include "judge/result_file_reader.h"
 
 using namespace judge;
 
@@ -49,25 +48,6 @@ TEST(JudgeOptions, RefusesBadCommandLines) {
   };
   for (const auto& arguments : bad) {
     EXPECT_NE("", parseOptions(arguments).error) << ::testing::PrintToString(arguments);
-  }
-}
-
-TEST(ResultFileReader, ReadsTheThreeLinesOnly) {
-  const auto good = parseResultFile(
-      ".Result Number = -1\r\n.Result Description = PC-7 x\r\n.Check Comments = \r\n");
-  ASSERT_TRUE(good);
-  EXPECT_EQ(-1, good->number);
-  EXPECT_EQ("PC-7 x", good->description);
-  EXPECT_EQ("", good->comment);
-  for (const char* bad : {
-           "",
-           ".Result Number = 0\r\n.Result Description = ok\r\n",
-           ".Result Number = 0\n.Result Description = ok\n.Check Comments = \n",
-           ".Result Number = $0\r\n.Result Description = ok\r\n.Check Comments = \r\n",
-           ".Result Number = \r\n.Result Description = ok\r\n.Check Comments = \r\n",
-           ".Result Number = 0\r\n.Result Description = ok\r\n.Check Comments = \r\nmore",
-       }) {
-    EXPECT_FALSE(parseResultFile(bad)) << bad;
   }
 }
 

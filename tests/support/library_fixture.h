@@ -22,7 +22,6 @@ class LibraryTest : public ::testing::Test {
   void SetUp() override {
     checklib::startConsole(doubles_.system);
     checklib::resultFileName.clear();
-    checklib::resultFilePath.clear();
     checklib::inputScanner.close();
     checklib::outputScanner.close();
     checklib::answerScanner.close();
