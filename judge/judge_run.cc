@@ -46,11 +46,13 @@ std::optional<std::string> readWhole(const fs::path& path) {
   return bytes.str();
 }
 
-// The checker built with the judge: in the same build tree, or beside it.
+// The checker built with the judge: in the same build tree, or installed
+// beside it under the kit's prefix, or beside it as it is.
 std::string defaultChecker() {
   const fs::path self = platform::ownExecutablePath();
   for (const fs::path& candidate :
-       {self.parent_path().parent_path() / "checker" / "checker", self.parent_path() / "checker"}) {
+       {self.parent_path().parent_path() / "checker" / "checker",
+        self.parent_path() / (KIT_PROGRAM_PREFIX "checker"), self.parent_path() / "checker"}) {
     if (platform::canStart(candidate.string())) return candidate.string();
   }
   return "checker";

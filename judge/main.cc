@@ -4,6 +4,7 @@
 
 #include "judge/judge_run.h"
 #include "judge/options.h"
+#include "kit/version.h"
 #include "platform/posix/posix_process_runner.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
   platform::ErrorStream& err = platform::posixErrorStream();
   const judge::ParsedOptions parsed =
       judge::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (parsed.options.version) {
+    out.write(std::string("judge (coloured-graph judging kit) ") + kit::VERSION + "\n");
+    return out.flush() ? 0 : 2;
+  }
   if (parsed.options.help) {
     out.write(judge::USAGE);
     return out.flush() ? 0 : 2;

@@ -26,6 +26,7 @@ const char USAGE[] =
     "                         standard output\n"
     "  --checker PATH         the checker to run (default: the one built with the\n"
     "                         judge)\n"
+    "  --version              the kit's version\n"
     "  -h, --help             this text\n"
     "\n"
     "The limits hold for the solution and every process it starts; everything\n"
@@ -70,6 +71,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     if (word == "--") break;
     if (word == "-h" || word == "--help") {
       o.help = true;
+      return parsed;
+    }
+    if (word == "--version") {
+      o.version = true;
       return parsed;
     }
     if (word.rfind("--", 0) != 0) {

@@ -19,6 +19,7 @@ struct Options {
   std::string checker;  // empty: the checker built beside the judge
   std::string json;     // empty: no machine-readable report
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

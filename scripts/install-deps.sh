@@ -3,7 +3,8 @@
 # machine lacks; says what it installs, and installs nothing when all is here.
 #   scripts/install-deps.sh build       g++, CMake, make: the programs
 #   scripts/install-deps.sh test        build, plus clang, libFuzzer's runtime,
-#                                       GoogleTest, python3-yaml (the package check)
+#                                       GoogleTest, python3-yaml (the package check),
+#                                       mandoc (the man pages), pkg-config
 #   scripts/install-deps.sh benchmark   build, plus Google Benchmark, valgrind
 set -euo pipefail
 
@@ -30,6 +31,9 @@ for job in "${@:-build}"; do
       want libclang-rt-dev compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
       want libgtest-dev test -f /usr/include/gtest/gtest.h
       want python3-yaml python3 -c 'import yaml'
+      want mandoc has mandoc
+      want pkg-config has pkg-config
+      want dpkg has dpkg-deb
       ;;
     benchmark)
       build

@@ -5,6 +5,7 @@
 //                              also that it is the number of edges whose ends
 //                              differ in colour. Exit 0 valid, 1 not, 2 when
 //                              a file cannot be read or the call is wrong.
+//   validate --version         the kit's version.
 //   validate --icpc [flags]    the ICPC input-validator interface: the test
 //                              on standard input, exit 42 valid, 43 not, the
 //                              reason on standard error; flags are ignored.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/version.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 #include "platform/standard_streams.h"
@@ -94,6 +96,13 @@ int main(int argc, char** argv) {
   platform::ErrorStream& err = platform::posixErrorStream();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && arguments[0] == "--icpc") return icpc(err);
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    platform::StandardOutput& out = platform::posixStandardOutput();
+    return out.write(std::string("validate (coloured-graph judging kit) ") + kit::VERSION + "\n") &&
+                   out.flush()
+               ? 0
+               : 2;
+  }
   if (arguments.empty() || arguments.size() > 2 || arguments[0].starts_with("-")) {
     err.write(
         "usage: validate TEST [ANSWER]   (by hand)\n"
