@@ -57,6 +57,10 @@ platform_sources() {
 }
 program "$problem/input_validators/validate" input_validator_build \
   validator/test_format.h validator/test_format.cc validator/main.cc $(platform_sources)
+# The version header CMake would generate.
+version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+mkdir -p "$problem/input_validators/validate/kit"
+sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$problem/input_validators/validate/kit/version.h"
 program "$problem/output_validators/checker" output_validator_build \
   checklib/*.h checklib/*.cc pcscreen/*.h pcscreen/*.cc checker/integer_check.h \
   checker/integer_check.cc \
