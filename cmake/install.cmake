@@ -66,7 +66,7 @@ install(FILES platform/posix/posix_system.h platform/posix/posix_process_start.h
 install(FILES pcscreen/cp866.h pcscreen/screen_model.h pcscreen/text_screen.h
   DESTINATION ${kit_headers_dir}/pcscreen)
 
-set(kit_programs checker checker-icpc checker-cms testgen judge validate)
+set(kit_programs checker checker-icpc checker-cms testgen judge validate visualise)
 foreach(program ${kit_programs})
   install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${CMAKE_INSTALL_BINDIR}
     RENAME ${KIT_PROGRAM_PREFIX}${program})

@@ -11,8 +11,11 @@
 #include <system_error>
 #include <thread>
 
+#include "judge/html_report.h"
 #include "judge/report.h"
 #include "platform/child_process.h"
+#include "validator/test_format.h"
+#include "visualiser/test_picture.h"
 
 namespace judge {
 namespace fs = std::filesystem;
@@ -275,6 +278,27 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
 
   out.write(formatSummary(printed, colour));
   out.flush();
+  if (!options.html.empty()) {
+    // The pictures are the judge's own reading of its tests.
+    std::vector<std::string> pictures;
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+      const fs::path test = folder / (tests[i].name + ".tst");
+      const validator::CheckedTest checked = validator::checkTest(readStart(test, 64 * 1024));
+      const validator::CheckedAnswer answer =
+          validator::checkAnswer(readStart(folder / (tests[i].name + ".ans"), 4096));
+      pictures.push_back(
+          checked.valid
+              ? visualiser::renderTestSvg(checked, tests[i].name + ".tst",
+                                          answer.valid ? std::optional(answer.value) : std::nullopt)
+              : "");
+    }
+    std::string summary = formatSummary(printed, false);
+    summary.pop_back();
+    std::ofstream html(options.html, std::ios::binary);
+    html << formatHtml({options, printed, pictures, summary});
+    html.close();
+    if (!html) return fail("cannot write " + options.html);
+  }
   if (!options.json.empty()) {
     std::ofstream json(options.json, std::ios::binary);
     json << formatJson(printed);

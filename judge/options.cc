@@ -21,6 +21,8 @@ const char USAGE[] =
     "  --jobs N               judge N tests side by side (default 1, so that the\n"
     "                         times are not disturbed)\n"
     "  --json FILE            also write every row to FILE as JSON\n"
+    "  --html FILE            also write a report page to FILE, with a picture of\n"
+    "                         every test\n"
     "  --files                give the test as input.txt and take output.txt in a\n"
     "                         fresh working folder, instead of standard input and\n"
     "                         standard output\n"
@@ -101,7 +103,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                      : word == "--output-limit" ? &o.outputMebibytes
                                                 : nullptr;
     const double smallest = word == "--cpu-limit" || word == "--wall-limit" ? MILLISECOND : BYTE;
-    const bool text = word == "--checker" || word == "--json" || word == "--jobs";
+    const bool text =
+        word == "--checker" || word == "--json" || word == "--html" || word == "--jobs";
     if (!number && !text) return fail("unknown option '" + word + "'");
     if (!hasValue) {
       if (i + 1 >= arguments.size() || arguments[i + 1] == "--") {
@@ -117,7 +120,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       o.jobs = static_cast<int>(jobs);
     } else if (!number) {
       if (value.empty()) return fail(word + " needs a path");
-      (word == "--checker" ? o.checker : o.json) = value;
+      (word == "--checker" ? o.checker : word == "--json" ? o.json : o.html) = value;
     } else if (!positiveNumber(value, *number, smallest)) {
       return fail(word + " takes a positive number of " +
                   (smallest == MILLISECOND ? "seconds" : "MiB") +

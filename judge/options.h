@@ -18,6 +18,7 @@ struct Options {
   bool files = false;   // input.txt and output.txt in a fresh folder
   std::string checker;  // empty: the checker built beside the judge
   std::string json;     // empty: no machine-readable report
+  std::string html;     // empty: no report page
   bool help = false;
   bool version = false;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The kit's main job on a fresh machine: build it, generate the nine tests
-# from the shipped default sizes, and judge the reference solution on them
-# with the checker, as a contest system would. Then the checker's own
-# reports on the examples in examples/.
+# from the shipped default sizes with a picture of each, and judge the
+# reference solution on them with the checker, as a contest system would,
+# also as a report page. Then the checker's own reports on the examples in
+# examples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build
@@ -20,10 +21,15 @@ for n in 1 2 3 4 5 6 7 8 9; do
   [ "$vertices" = 1 ] && noun=vertex || noun=vertices
   printf '  x_%s: %3s %-8s answer %s\n' "$n" "$vertices" "$noun," "$(tr -d '\r\n' < "$tests/x_$n.ans")"
 done
+for n in 1 2 3 4 5 6 7 8 9; do
+  "$bin/visualiser/visualise" "$tests/x_$n.tst" "$tests/x_$n.ans" > "$tests/x_$n.svg"
+done
+echo "  and a picture of each beside it: build/demo-tests/x_1.svg ... x_9.svg"
 echo
 echo "== judge: the reference solution on them =="
-echo "\$ judge build/demo-tests -- solution"
-"$bin/judge/judge" "$tests" -- "$bin/solution/solution"
+echo "\$ judge --html build/demo-tests/report.html build/demo-tests -- solution"
+"$bin/judge/judge" --html "$tests/report.html" "$tests" -- "$bin/solution/solution"
+echo "  the same as a page with the pictures: build/demo-tests/report.html"
 echo
 
 show() {

@@ -4,7 +4,8 @@
 #   scripts/install-deps.sh build       g++, CMake, make: the programs
 #   scripts/install-deps.sh test        build, plus clang, libFuzzer's runtime,
 #                                       GoogleTest, python3-yaml (the package check),
-#                                       mandoc (the man pages), pkg-config
+#                                       mandoc (the man pages), pkg-config,
+#                                       xmllint and chromium (the pictures)
 #   scripts/install-deps.sh benchmark   build, plus Google Benchmark, valgrind
 set -euo pipefail
 
@@ -34,6 +35,8 @@ for job in "${@:-build}"; do
       want mandoc has mandoc
       want pkg-config has pkg-config
       want dpkg has dpkg-deb
+      want libxml2-utils has xmllint
+      want chromium has chromium
       ;;
     benchmark)
       build

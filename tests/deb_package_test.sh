@@ -13,7 +13,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 deb=$(ls "$work"/*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/files.txt"
 for expected in /usr/bin/cgkit-checker /usr/bin/cgkit-checker-icpc /usr/bin/cgkit-checker-cms \
-  /usr/bin/cgkit-testgen /usr/bin/cgkit-judge /usr/bin/cgkit-validate \
+  /usr/bin/cgkit-testgen /usr/bin/cgkit-judge /usr/bin/cgkit-validate /usr/bin/cgkit-visualise \
   /usr/include/checklib/checklib/verdict.h /usr/include/checklib/platform/posix/posix_system.h \
   /usr/lib/libchecklib.a /usr/lib/libchecklib_posix.a /usr/lib/cmake/checklib/checklibConfig.cmake \
   /usr/lib/pkgconfig/checklib.pc /usr/share/man/man1/cgkit-judge.1 /usr/share/man/man3/checklib.3; do

@@ -120,6 +120,12 @@ class Reader {
   std::optional<Fault> fault_;
 };
 
+CheckedTest invalid(const Fault& fault) {
+  CheckedTest result;
+  result.fault = fault;
+  return result;
+}
+
 }  // namespace
 
 CheckedTest checkTest(std::string_view bytes) {
@@ -130,7 +136,7 @@ CheckedTest checkTest(std::string_view bytes) {
     in.faultAt(1, 1, "the number of vertices is " + std::to_string(*size) + ", more than 100");
   }
   in.expectLineEnd();
-  if (in.failed()) return {false, in.fault()};
+  if (in.failed()) return invalid(in.fault());
   const int n = static_cast<int>(*size);
 
   std::vector<std::vector<char>> cell(n, std::vector<char>(n));
@@ -171,13 +177,16 @@ CheckedTest checkTest(std::string_view bytes) {
   }
   in.expectLineEnd();
   if (!in.failed() && !in.atEnd()) in.fail("the end of the file after the colour line");
-  if (in.failed()) return {false, in.fault()};
+  if (in.failed()) return invalid(in.fault());
 
   result.valid = true;
   result.vertices = n;
+  result.colour = colour;
+  result.adjacent.assign(n, std::vector<bool>(n));
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < i; ++j) {
       if (cell[i][j] != '1') continue;
+      result.adjacent[i][j] = result.adjacent[j][i] = true;
       ++result.edges;
       if (colour[i] != colour[j]) ++result.bichromaticEdges;
     }
@@ -191,7 +200,7 @@ CheckedAnswer checkAnswer(std::string_view bytes) {
   const auto value = in.number("the number of edges", 4);
   in.expectLineEnd();
   if (!in.failed() && !in.atEnd()) in.fail("the end of the file after the number");
-  if (in.failed()) return {false, in.fault()};
+  if (in.failed()) return {false, in.fault(), 0};
   return {true, {}, *value};
 }
 

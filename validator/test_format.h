@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace validator {
 
@@ -33,6 +34,10 @@ struct CheckedTest {
   int vertices = 0;
   std::int64_t edges = 0;
   std::int64_t bichromaticEdges = 0;  // the answer: ends of different colours
+  // The graph itself, vertices counted from 0: adjacent[i][j] is true when i
+  // and j are joined; colour[i] is 1, 2 or 3.
+  std::vector<std::vector<bool>> adjacent;
+  std::vector<int> colour;
 };
 
 struct CheckedAnswer {

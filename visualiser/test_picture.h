@@ -1,0 +1,37 @@
+// A picture of a test: an SVG of the graph, for a setter to check a test by
+// eye. The vertices stand on a circle, numbered, each filled with its colour
+// (three colours that colour-blind readers tell apart, with a legend); edges
+// whose ends differ in colour are drawn strong, the others faint; a caption
+// gives the vertex count, the edge count and the count of edges whose ends
+// differ in colour, and, given the answer, whether it agrees.
+//
+// The SVG is plain and self-contained (no scripts, fonts or links) and valid
+// XML. Its parts are marked for whoever reads it back: the vertices are the
+// circles of <g class="vertices">, the edges the lines of
+// <g class="bichromatic"> and <g class="monochromatic">, the caption the
+// <text class="caption"> lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "validator/test_format.h"
+
+namespace visualiser {
+
+// The colours of vertices of colour 1, 2 and 3 (the Okabe-Ito palette's
+// orange, sky blue and bluish green).
+inline constexpr const char* VERTEX_COLOURS[3] = {"#E69F00", "#56B4E9", "#009E73"};
+
+// The picture of a valid test. title names it in the caption; answer is the
+// answer file's number, when there is one.
+std::string renderTestSvg(const validator::CheckedTest& test, std::string_view title,
+                          std::optional<std::int64_t> answer = std::nullopt);
+
+// Text made safe for XML: the five special characters escaped, control
+// bytes and broken UTF-8 shown as '?'.
+std::string xmlText(std::string_view text);
+
+}  // namespace visualiser
