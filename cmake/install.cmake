@@ -63,7 +63,7 @@ install(FILES platform/error_stream.h platform/file_system.h platform/process_ex
   DESTINATION ${kit_headers_dir}/platform)
 install(FILES platform/posix/posix_system.h platform/posix/posix_process_start.h
   DESTINATION ${kit_headers_dir}/platform/posix)
-install(FILES pcscreen/cp866.h pcscreen/screen_model.h pcscreen/text_screen.h
+install(FILES pcscreen/cp866.h pcscreen/screen_model.h pcscreen/text_screen.h pcscreen/utf8.h
   DESTINATION ${kit_headers_dir}/pcscreen)
 
 set(kit_programs checker checker-icpc checker-cms testgen judge validate visualise)

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "pcscreen/cp866.h"
+#include "pcscreen/utf8.h"
 
 namespace judge {
 namespace {
@@ -65,14 +66,8 @@ std::string firstLines(const std::string& text) {
       ++i;
       continue;
     }
-    // A whole UTF-8 sequence of 2 to 4 bytes, and not a C1 control, or '?'.
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
-    bool whole = length > 0 && byte < 0xF5 && i + length <= text.size();
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (whole && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) whole = false;
-    if (!whole) {
+    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    if (length == 0) {
       line += '?';
       ++i;
       continue;
@@ -115,19 +110,26 @@ const char* colourOf(Verdict verdict) {
   }
 }
 
+// A row with the solution's figures, its verdict yet to be given.
+TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& solution,
+                       Verdict verdict, const char* label) {
+  TestRow row;
+  row.test = test;
+  row.verdict = verdict;
+  row.label = label;
+  row.cpuSeconds = solution.cpuSeconds;
+  row.wallSeconds = solution.wallSeconds;
+  row.peakMemoryBytes = solution.peakMemoryBytes;
+  return row;
+}
+
 }  // namespace
 
 std::optional<TestRow> rowOfSolution(const std::string& test,
                                      const platform::ChildOutcome& solution,
                                      const platform::ChildLimits& limits,
                                      const std::string& solutionShowed) {
-  TestRow row;
-  row.test = test;
-  row.verdict = Verdict::runtimeError;
-  row.label = "RE";
-  row.cpuSeconds = solution.cpuSeconds;
-  row.wallSeconds = solution.wallSeconds;
-  row.peakMemoryBytes = solution.peakMemoryBytes;
+  TestRow row = rowWithFigures(test, solution, Verdict::runtimeError, "RE");
   const std::string killed = solution.killed ? ", killed" : "";
   const std::string shown = firstLines(solutionShowed);
   using How = platform::ChildOutcome::How;
@@ -185,13 +187,7 @@ TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure) {
 TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
                    const platform::ChildOutcome& checker,
                    const std::optional<std::string>& resultFile, const std::string& checkerShowed) {
-  TestRow row;
-  row.test = test;
-  row.verdict = Verdict::checkFailed;
-  row.label = "FAIL";
-  row.cpuSeconds = solution.cpuSeconds;
-  row.wallSeconds = solution.wallSeconds;
-  row.peakMemoryBytes = solution.peakMemoryBytes;
+  TestRow row = rowWithFigures(test, solution, Verdict::checkFailed, "FAIL");
   row.exitStatus = solution.exitStatus;
   const std::string shown = oneUtf8Line(checkerShowed);
   using How = platform::ChildOutcome::How;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "pcscreen/utf8.h"
+
 namespace visualiser {
 namespace {
 
@@ -81,13 +83,8 @@ std::string xmlText(std::string_view text) {
       ++i;
       continue;
     }
-    // A whole UTF-8 sequence, not a C1 control, or '?'.
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
-    bool whole = length > 0 && byte < 0xF5 && i + length <= text.size();
-    for (std::size_t k = 1; whole && k < length; ++k)
-      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (whole && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) whole = false;
-    if (whole) {
+    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    if (length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -1,0 +1,17 @@
+// Telling whole, harmless UTF-8 characters in bytes from outside (a
+// solution's standard error, a file name), so that what is shown of them
+// can never act as a control code or break the text it lands in.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pcscreen {
+
+// The length of the UTF-8 character at text[at]: 1 for an ASCII byte
+// (control bytes included, for the caller to judge), 2 to 4 for a whole
+// multi-byte sequence that is not a C1 control (U+0080 to U+009F, which some
+// terminals obey), and 0 for anything else: a stray or cut-off byte.
+std::size_t utf8CharacterAt(std::string_view text, std::size_t at);
+
+}  // namespace pcscreen
