@@ -14,8 +14,9 @@ namespace {
 constexpr std::align_val_t PAGE_ALIGNMENT{4096};
 }  // namespace
 
-void FileScanner::PageAlignedDelete::operator()(unsigned char* bytes) const {
-  ::operator delete[](bytes, PAGE_ALIGNMENT);
+FileScanner::~FileScanner() {
+  close();
+  if (buffer_) ::operator delete[](buffer_, PAGE_ALIGNMENT);
 }
 
 FileScanner inputScanner;
@@ -54,7 +55,7 @@ void FileScanner::adopt(std::unique_ptr<platform::InputFile> file, platform::IoE
     reject(VERDICT_PE, "Отсутствует файл "_cp866 + name_);
   }
   opened_ = true;
-  if (!buffer_) buffer_.reset(new (PAGE_ALIGNMENT) unsigned char[BUFFER_SIZE]);
+  if (!buffer_) buffer_ = new (PAGE_ALIGNMENT) unsigned char[BUFFER_SIZE];
   current_ = ' ';
   take();
 }
@@ -73,7 +74,7 @@ void closeScanners() {
 bool FileScanner::fill() {
   if (position_ < length_) return true;
   if (!file_) return false;
-  const std::ptrdiff_t count = file_->read(reinterpret_cast<char*>(buffer_.get()), BUFFER_SIZE);
+  const std::ptrdiff_t count = file_->read(reinterpret_cast<char*>(buffer_), BUFFER_SIZE);
   if (count < 0) reject(VERDICT_FAIL, "Ошибка чтения файла"_cp866);
   position_ = 0;
   length_ = static_cast<std::size_t>(count);
@@ -105,10 +106,10 @@ void FileScanner::skipChars(const CharSet& set) {
   skippable.remove(CTRL_Z);
   const SetScan scan(skippable);
   while (fill()) {
-    const unsigned char* begin = buffer_.get() + position_;
-    const unsigned char* end = buffer_.get() + length_;
+    const unsigned char* begin = buffer_ + position_;
+    const unsigned char* end = buffer_ + length_;
     const unsigned char* stop = scan.findFirstNotIn(begin, end);
-    position_ = static_cast<std::size_t>(stop - buffer_.get());
+    position_ = static_cast<std::size_t>(stop - buffer_);
     if (stop != end) {
       if (*stop == CTRL_Z) {
         markEnd();

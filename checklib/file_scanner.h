@@ -37,7 +37,7 @@ class FileScanner {
   constexpr FileScanner() = default;
   FileScanner(const FileScanner&) = delete;
   FileScanner& operator=(const FileScanner&) = delete;
-  ~FileScanner() { close(); }
+  ~FileScanner();
 
   // Opens the file for reading. A scanner of the contestant's output that
   // cannot open its file ends the run with a presentation error, or with a
@@ -87,11 +87,9 @@ class FileScanner {
   unsigned char current_ = CTRL_Z;
   bool opened_ = false;
   std::unique_ptr<platform::InputFile> file_;
-  // Page-aligned: the kernel copies into an aligned buffer markedly faster.
-  struct PageAlignedDelete {
-    void operator()(unsigned char* bytes) const;
-  };
-  std::unique_ptr<unsigned char[], PageAlignedDelete> buffer_;
+  // BUFFER_SIZE bytes, page-aligned (the kernel copies into an aligned
+  // buffer markedly faster); made at the first open, freed with the scanner.
+  unsigned char* buffer_ = nullptr;
   std::size_t position_ = 0;  // next unread byte in buffer_
   std::size_t length_ = 0;    // bytes in buffer_
 };
