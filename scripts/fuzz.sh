@@ -13,7 +13,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-scripts/install-deps.sh test || exit 2
+scripts/install-deps.sh fuzz || exit 2
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DKIT_FUZZ=ON -DKIT_SANITIZE=ON -DKIT_TESTS=OFF >/dev/null || exit 2
 cmake --build build/fuzz -j "$(nproc)" --target checker_fuzzer checker_files_fuzzer \

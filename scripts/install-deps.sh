@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, what a job of the kit needs and this
 # machine lacks; says what it installs, and installs nothing when all is here.
 #   scripts/install-deps.sh build       g++, CMake, make: the programs
-#   scripts/install-deps.sh test        build, plus clang, libFuzzer's runtime,
+#   scripts/install-deps.sh fuzz        build, plus clang and libFuzzer's runtime
+#   scripts/install-deps.sh test        fuzz, plus
 #                                       GoogleTest, python3-yaml (the package check),
 #                                       mandoc (the man pages), pkg-config,
 #                                       xmllint and chromium (the pictures)
@@ -22,14 +23,18 @@ build() {
   want make has make
   want g++ has g++
 }
+fuzz() {
+  build
+  want clang has clang++
+  want libclang-rt-dev compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+}
 
 for job in "${@:-build}"; do
   case $job in
     build) build ;;
+    fuzz) fuzz ;;
     test)
-      build
-      want clang has clang++
-      want libclang-rt-dev compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+      fuzz
       want libgtest-dev test -f /usr/include/gtest/gtest.h
       want python3-yaml python3 -c 'import yaml'
       want mandoc has mandoc
@@ -44,7 +49,7 @@ for job in "${@:-build}"; do
       want valgrind has valgrind
       ;;
     *)
-      echo "install-deps.sh: no such job: $job (build, test or benchmark)" >&2
+      echo "install-deps.sh: no such job: $job (build, fuzz, test or benchmark)" >&2
       exit 2
       ;;
   esac
