@@ -8,6 +8,7 @@
 // score.
 #include <string>
 
+#include "checklib/cms_message.h"
 #include "checklib/console.h"
 #include "checklib/file_scanner.h"
 #include "checklib/protocol.h"
@@ -41,14 +42,14 @@ class CmsProtocol final : public ContestProtocol {
       outcome.abortCheck("Невозможно записать оценку в стандартный вывод"_cp866);
       fail(outcome);
     }
-    services().errorStream.write(verdictLine(outcome) + "\n");
+    services().errorStream.write(cmsMessageLine(outcome.description, outcome.comment) + "\n");
     closeScanners();
     endProcess(CMS_CHECKED);
   }
 
  private:
   [[noreturn]] static void fail(const Outcome& outcome) {
-    services().errorStream.write(verdictLine(outcome) + "\n");
+    services().errorStream.write(cmsMessageLine(outcome.description, outcome.comment) + "\n");
     endProcess(CMS_CHECK_FAILED);
   }
 };
