@@ -5,7 +5,8 @@
 // one UTF-8 line, the message CMS shows the contestant; the exit status is
 // 0. A failure of the check exits 1 with its reason on standard error and
 // nothing on standard output, so CMS reports an evaluation error, never a
-// score.
+// score. Both streams are needed: one closed when the checker started is a
+// failure, since the score or the message would go nowhere.
 #include <string>
 
 #include "checklib/cms_message.h"
@@ -34,24 +35,35 @@ class CmsProtocol final : public ContestProtocol {
     answerScanner.open(argv[2], ROLE_ANSWER);
   }
 
-  void deliver(Outcome& outcome) override {
-    if (outcome.failed()) fail(outcome);
-    auto score = services().files.standardOutput();
-    const bool written = score->write(outcome.code == VERDICT_OK ? "1.0\n" : "0.0\n");
-    if (!(score->close() && written)) {
-      outcome.abortCheck("Невозможно записать оценку в стандартный вывод"_cp866);
-      fail(outcome);
+  std::vector<std::string> filesReportedTo() const override { return {}; }
+
+  bool report(const Outcome& outcome) override {
+    // The message is checked first: a score on standard output followed by
+    // a failure would be a score CMS must not take.
+    if (!services().errorStream.isOpen()) {
+      refusal_ = "Невозможно записать сообщение в стандартный поток ошибок"_cp866;
+      return false;
     }
+    refusal_ = "Невозможно записать оценку в стандартный вывод"_cp866;
+    auto score = services().files.standardOutput();
+    if (!score) return false;
+    const bool written = score->write(outcome.code == VERDICT_OK ? "1.0\n" : "0.0\n");
+    if (!(score->close() && written)) return false;
     services().errorStream.write(cmsMessageLine(outcome.description, outcome.comment) + "\n");
-    closeScanners();
-    endProcess(CMS_CHECKED);
+    return true;
   }
 
- private:
-  [[noreturn]] static void fail(const Outcome& outcome) {
+  ShortString refusalComment() const override { return refusal_; }
+
+  void reportFailure(const Outcome& outcome) override {
     services().errorStream.write(cmsMessageLine(outcome.description, outcome.comment) + "\n");
-    endProcess(CMS_CHECK_FAILED);
   }
+
+  int verdictStatus(const Outcome&) const override { return CMS_CHECKED; }
+  int failureStatus() const override { return CMS_CHECK_FAILED; }
+
+ private:
+  ShortString refusal_;
 };
 
 }  // namespace

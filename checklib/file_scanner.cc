@@ -36,7 +36,12 @@ void FileScanner::openStandardInput(std::string_view name, ScannerRole role) {
   close();
   name_ = name;
   role_ = role;
-  adopt(services().files.standardInput(), platform::IoError::none);
+  auto file = services().files.standardInput();
+  if (!file) {
+    markEnd();
+    failNamingFile("Ошибка открытия файла"_cp866);
+  }
+  adopt(std::move(file), platform::IoError::none);
 }
 
 void FileScanner::adopt(std::unique_ptr<platform::InputFile> file, platform::IoError error) {
@@ -55,6 +60,7 @@ void FileScanner::adopt(std::unique_ptr<platform::InputFile> file, platform::IoE
     reject(VERDICT_PE, "Отсутствует файл "_cp866 + name_);
   }
   opened_ = true;
+  identity_ = file_->identity();
   if (!buffer_) buffer_ = new (PAGE_ALIGNMENT) unsigned char[BUFFER_SIZE];
   current_ = ' ';
   take();
@@ -62,6 +68,7 @@ void FileScanner::adopt(std::unique_ptr<platform::InputFile> file, platform::IoE
 
 void FileScanner::close() {
   file_.reset();
+  identity_.reset();
   opened_ = false;
 }
 

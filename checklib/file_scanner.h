@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "checklib/char_set.h"
@@ -46,7 +47,8 @@ class FileScanner {
   // its end and the first read reports it.
   void open(std::string_view name, ScannerRole role);
   // The same on the process's standard input, which name stands for in
-  // messages.
+  // messages. A standard input that was closed when the checker started is a
+  // failure naming it, whatever the role: the contest system gave no file.
   void openStandardInput(std::string_view name, ScannerRole role);
   void close();
 
@@ -72,6 +74,9 @@ class FileScanner {
   ScannerRole role() const { return role_; }
   unsigned char current() const { return current_; }
   bool opened() const { return opened_; }
+  // The file being read, so that nothing is written over it; none when it
+  // is not open or the system cannot tell.
+  const std::optional<platform::FileIdentity>& identity() const { return identity_; }
 
  private:
   // A checker failure whose comment is message and the file's name in
@@ -87,6 +92,7 @@ class FileScanner {
   unsigned char current_ = CTRL_Z;
   bool opened_ = false;
   std::unique_ptr<platform::InputFile> file_;
+  std::optional<platform::FileIdentity> identity_;
   // BUFFER_SIZE bytes, page-aligned (the kernel copies into an aligned
   // buffer markedly faster); made at the first open, freed with the scanner.
   unsigned char* buffer_ = nullptr;

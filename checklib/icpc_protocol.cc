@@ -25,15 +25,6 @@ constexpr int ICPC_ACCEPTED = 42;
 constexpr int ICPC_REJECTED = 43;
 constexpr int ICPC_CHECK_FAILED = 1;
 
-// Creates the file and writes text whole; false when any step failed.
-bool writeWhole(const std::string& path, const std::string& text) {
-  platform::IoError error;
-  auto file = services().files.create(path, error);
-  if (!file) return false;
-  const bool written = file->write(text);
-  return file->close() && written;
-}
-
 class IcpcProtocol final : public ContestProtocol {
  public:
   void startUp(int argc, const char* const* argv) override {
@@ -49,28 +40,38 @@ class IcpcProtocol final : public ContestProtocol {
     answerScanner.open(argv[2], ROLE_ANSWER);
   }
 
-  void deliver(Outcome& outcome) override {
-    if (outcome.failed()) fail(outcome);
-    const std::string message = feedbackFile("judgemessage.txt");
-    if (!writeWhole(message, verdictLine(outcome) + "\n")) {
-      outcome.abortCheck("Невозможно создать файл с результатом проверки "_cp866 +
-                         ShortString(message));
-      fail(outcome);
-    }
-    closeScanners();
-    endProcess(outcome.code == VERDICT_OK ? ICPC_ACCEPTED : ICPC_REJECTED);
+  std::vector<std::string> filesReportedTo() const override {
+    return {feedbackFile("judgemessage.txt")};
   }
+
+  bool report(const Outcome& outcome) override {
+    return writeWholeFile(feedbackFile("judgemessage.txt"), verdictLine(outcome) + "\n");
+  }
+
+  ShortString refusalComment() const override {
+    return "Невозможно создать файл с результатом проверки "_cp866 +
+           ShortString(feedbackFile("judgemessage.txt"));
+  }
+
+  void reportFailure(const Outcome& outcome) override {
+    const std::string line = verdictLine(outcome) + "\n";
+    services().errorStream.write(line);
+    // A usage failure may come before the folder is known, and a folder
+    // that reaches a file the checker reads keeps that file as it is.
+    const std::string errorFile = feedbackFile("judgeerror.txt");
+    if (!feedbackDirectory_.empty() && !isReadByChecker(errorFile)) {
+      writeWholeFile(errorFile, line);
+    }
+  }
+
+  int verdictStatus(const Outcome& outcome) const override {
+    return outcome.code == VERDICT_OK ? ICPC_ACCEPTED : ICPC_REJECTED;
+  }
+  int failureStatus() const override { return ICPC_CHECK_FAILED; }
 
  private:
   std::string feedbackFile(const char* name) const {
     return feedbackDirectory_ + (feedbackDirectory_.ends_with('/') ? "" : "/") + name;
-  }
-  [[noreturn]] void fail(const Outcome& outcome) const {
-    const std::string line = verdictLine(outcome) + "\n";
-    services().errorStream.write(line);
-    // A usage failure may come before the folder is known.
-    if (!feedbackDirectory_.empty()) writeWhole(feedbackFile("judgeerror.txt"), line);
-    endProcess(ICPC_CHECK_FAILED);
   }
 
   std::string feedbackDirectory_;

@@ -5,6 +5,7 @@
 // a line end in light grey, a beep between the two for a failure; the exit
 // status is the verdict code. With one, nothing is shown, the file gets three
 // lines and the exit status is 0. A failure never writes a result file.
+#include <cstdint>
 #include <string>
 
 #include "checklib/console.h"
@@ -27,18 +28,20 @@ void showVerdict(unsigned char colour, std::string_view text) {
   console().write(text);
 }
 
+void showComment(const Outcome& outcome) {
+  showVerdict(pcscreen::COLOUR_LIGHT_GREY, " " + outcome.comment + " \r\n");
+}
+
 // One test after the close covers creating, writing and closing. A file
 // whose writing failed is emptied: a partial file could read as a verdict
 // (its first line alone may say accepted), and the contest system must see
 // none.
 bool writeResultFile(const Outcome& outcome) {
+  if (writeWholeFile(resultFileName.path(),
+                     formatResultFile(outcome.code, outcome.description, outcome.comment))) {
+    return true;
+  }
   platform::IoError error;
-  auto file = services().files.create(resultFileName.path(), error);
-  if (!file) return false;
-  const bool written =
-      file->write(formatResultFile(outcome.code, outcome.description, outcome.comment));
-  if (file->close() && written) return true;
-  file.reset();
   if (auto emptied = services().files.create(resultFileName.path(), error)) emptied->close();
   return false;
 }
@@ -56,34 +59,32 @@ class NativeProtocol final : public ContestProtocol {
     answerScanner.open(argv[3], ROLE_ANSWER);
   }
 
-  void deliver(Outcome& outcome) override {
-    if (outcome.failed()) fail(outcome);
-    if (!resultFileName.empty()) {
-      if (!writeResultFile(outcome)) {
-        const ShortString name = resultFileName.shown();
-        outcome.abortCheck("Невозможно создать файл с результатом проверки "_cp866 + name);
-        fail(outcome);
-      }
-      closeScanners();
-      endProcess(0);
-    }
-    showVerdict(outcome.colour, outcome.description);
-    showComment(outcome);
-    closeScanners();
-    endProcess(static_cast<std::uint8_t>(outcome.code));
+  std::vector<std::string> filesReportedTo() const override {
+    if (resultFileName.empty()) return {};
+    return {resultFileName.path()};
   }
 
- private:
-  // After a failure the files are left as they are.
-  [[noreturn]] static void fail(const Outcome& outcome) {
+  bool report(const Outcome& outcome) override {
+    if (!resultFileName.empty()) return writeResultFile(outcome);
+    showVerdict(outcome.colour, outcome.description);
+    showComment(outcome);
+    return true;
+  }
+
+  ShortString refusalComment() const override {
+    return "Невозможно создать файл с результатом проверки "_cp866 + resultFileName.shown();
+  }
+
+  void reportFailure(const Outcome& outcome) override {
     showVerdict(outcome.colour, outcome.description);
     services().speaker.tone(FAILURE_BEEP_DIVISOR, FAILURE_BEEP_DELAY_UNITS);
     showComment(outcome);
-    endProcess(VERDICT_FAIL);
   }
-  static void showComment(const Outcome& outcome) {
-    showVerdict(pcscreen::COLOUR_LIGHT_GREY, " " + outcome.comment + " \r\n");
+
+  int verdictStatus(const Outcome& outcome) const override {
+    return resultFileName.empty() ? static_cast<std::uint8_t>(outcome.code) : 0;
   }
+  int failureStatus() const override { return VERDICT_FAIL; }
 };
 
 }  // namespace

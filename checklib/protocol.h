@@ -15,12 +15,17 @@
 //   standard error, exit 0; a failure of the check exits 1.
 //
 // A checker picks its protocol once, in its start-up; conclude() hands every
-// outcome to it.
+// outcome to deliver(), which takes the steps every protocol shares (a
+// failure reported as a failure, a report that cannot be made turned into
+// one, nothing written over a file the checker reads, the scanners closed,
+// the process ended) and asks the protocol only for what differs.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "checklib/short_string.h"
 #include "checklib/verdict.h"
 
 namespace checklib {
@@ -31,8 +36,20 @@ class ContestProtocol {
   // Checks the command line and opens the three scanners; a wrong command
   // line ends the run as a failure with the protocol's usage message.
   virtual void startUp(int argc, const char* const* argv) = 0;
-  // Reports the outcome the protocol's way and ends the process.
-  [[noreturn]] virtual void deliver(Outcome& outcome) = 0;
+
+  // The files report() would create or empty, so that none the checker
+  // reads is written over.
+  virtual std::vector<std::string> filesReportedTo() const = 0;
+  // Hands over a verdict that is not a failure; false when that could not be
+  // done whole (a file or stream refused, or missing).
+  virtual bool report(const Outcome& outcome) = 0;
+  // The comment of the failure that a report which cannot be made becomes.
+  virtual ShortString refusalComment() const = 0;
+  // Tells of a failure of the check itself.
+  virtual void reportFailure(const Outcome& outcome) = 0;
+  // The exit status once a verdict is reported, and after a failure.
+  virtual int verdictStatus(const Outcome& outcome) const = 0;
+  virtual int failureStatus() const = 0;
 };
 
 ContestProtocol& nativeProtocol();
@@ -44,6 +61,16 @@ ContestProtocol& activeProtocol();
 
 // Makes protocol the run's and runs its start-up on main's arguments.
 void startUp(ContestProtocol& protocol, int argc, const char* const* argv);
+
+// Reports the settled outcome through the protocol and ends the process.
+[[noreturn]] void deliver(ContestProtocol& protocol, Outcome& outcome);
+
+// Whether the path reaches one of the files the scanners read, under any
+// name: writing there would destroy the test, the output or the answer.
+bool isReadByChecker(std::string_view path);
+
+// Creates the file and writes text whole; false when any step failed.
+bool writeWholeFile(const std::string& path, std::string_view text);
 
 // The usage failure: conclude(5) with the usage header and the program's
 // file name followed by pattern.

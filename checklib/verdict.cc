@@ -1,6 +1,6 @@
 #include "checklib/verdict.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
 #include "checklib/file_scanner.h"
@@ -24,6 +24,22 @@ void Outcome::abortCheck(std::string_view text) {
   code = VERDICT_FAIL;
   comment = text;
   setVerdict(pcscreen::COLOUR_LIGHT_RED, "ОШИБКА"_cp866);
+}
+
+namespace {
+
+constexpr VerdictCode NO_VERDICT = 3;  // the failure "not a verdict code"
+
+}  // namespace
+
+void conclude(int code, std::string_view comment) {
+  if (code < INT8_MIN || code > INT8_MAX) conclude(NO_VERDICT, comment);
+  conclude(static_cast<VerdictCode>(code), comment);
+}
+
+void concludePartialCredit(std::int64_t k, std::string_view comment) {
+  if (k < PARTIAL_CREDIT_MIN || k > PARTIAL_CREDIT_MAX) conclude(NO_VERDICT, comment);
+  conclude(static_cast<VerdictCode>(VERDICT_PC + k), comment);
 }
 
 void conclude(VerdictCode code, std::string_view comment) {
@@ -61,8 +77,7 @@ void conclude(VerdictCode code, std::string_view comment) {
       break;
     }
   }
-  activeProtocol().deliver(outcome);
-  std::abort();  // unreachable: a virtual call loses the attribute
+  deliver(activeProtocol(), outcome);
 }
 
 }  // namespace checklib

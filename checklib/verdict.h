@@ -19,6 +19,17 @@ namespace checklib {
 // reports it and ends the process; never returns. Reading problems reach it
 // through FileScanner::reject, usage errors through the start-up.
 [[noreturn]] void conclude(VerdictCode code, std::string_view comment);
+// The same for a code computed as an int, such as VERDICT_PC + k: a code
+// outside -128 to 127 would wrap into another verdict (VERDICT_PC + 250 into
+// accepted), so it is a failure instead, as codes 3 and 4 are.
+[[noreturn]] void conclude(int code, std::string_view comment);
+
+// Partial credit k: conclude(VERDICT_PC + k) for k from PARTIAL_CREDIT_MIN
+// to PARTIAL_CREDIT_MAX, the values a verdict code can hold; any other k is
+// a failure, never another verdict.
+inline constexpr int PARTIAL_CREDIT_MIN = -128 - VERDICT_PC;
+inline constexpr int PARTIAL_CREDIT_MAX = 127 - VERDICT_PC;
+[[noreturn]] void concludePartialCredit(std::int64_t k, std::string_view comment);
 
 // The outcome conclude() settles: the verdict, its description and console
 // colour, and the comment. How it is reported is the protocol's matter.

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned flags = data[0];
   std::string files[2];
   decode(data + 1, data + size, files);
-  const fuzzing::CheckerCall call{folder + "/in",  folder + "/out", folder + "/ans",
+  const fuzzing::CheckerCall call{folder + "/in",  folder + "/out",  folder + "/ans",
                                   folder + "/res", (flags & 1) != 0, (flags & 8) != 0};
 
   testing_support::MemoryFileSystem memory;
@@ -102,14 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::unlink(call.result.c_str());
 
-  const auto real = fuzzing::runChecker(platform::posixFileSystem(), call,
-                                        [&] { return readFile(call.result); });
+  const auto real = fuzzing::runChecker(platform::posixFileSystem(), call, readFile);
   fuzzing::requireSoundOutcome(call, real);
-  const auto inMemory = fuzzing::runChecker(memory, call, [&]() -> std::optional<std::string> {
-    auto result = memory.files.find(call.result);
-    if (result == memory.files.end()) return std::nullopt;
-    return result->second;
-  });
+  const auto inMemory =
+      fuzzing::runChecker(memory, call, [&](const std::string& name) -> std::optional<std::string> {
+        auto result = memory.files.find(name);
+        if (result == memory.files.end()) return std::nullopt;
+        return result->second;
+      });
   fuzzing::require(real.status == inMemory.status && real.screen == inMemory.screen &&
                    real.result == inMemory.result && real.tones == inMemory.tones);
   return 0;

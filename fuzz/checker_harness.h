@@ -13,30 +13,48 @@
 
 namespace fuzzing {
 
+enum class Protocol { native, icpc, cms };
+
 struct CheckerCall {
-  std::string input, output, answer, result;  // the names on the command line
-  bool withResult = false;
-  bool terminal = false;  // standard error is a terminal
+  // The names on the command line. Under ICPC the output comes on standard
+  // input and result names the feedback folder; CMS takes no result.
+  std::string input, output, answer, result;
+  bool withResult = false;  // native: a result file is named
+  bool terminal = false;    // standard error is a terminal
+  Protocol protocol = Protocol::native;
 };
+
+// Where each protocol reports: the native result file, ICPC's
+// judgemessage.txt, CMS's standard output; and ICPC's judgeerror.txt.
+std::string reportName(const CheckerCall& call);
+std::string failureNoteName(const CheckerCall& call);
 
 struct CheckerOutcome {
   int status = -1;
-  std::string screen;                 // what standard error was sent
-  std::size_t tones = 0;              // failure beeps
-  std::optional<std::string> result;  // the result file's bytes, if it exists
+  std::string screen;                      // what standard error was sent
+  std::size_t tones = 0;                   // failure beeps
+  std::optional<std::string> result;       // the report's bytes, if it exists
+  std::optional<std::string> failureNote;  // ICPC's judgeerror.txt, if it exists
 };
 
 // Standard output goes to a pipe that must stay empty; call once at start.
 void watchStandardOutput();
 
-// Runs the checker; readResult gives the result file's bytes afterwards.
-CheckerOutcome runChecker(platform::FileSystem& files, const CheckerCall& call,
-                          const std::function<std::optional<std::string>()>& readResult);
+// Runs the checker under the call's protocol; readFile gives a file's bytes
+// afterwards (none when it does not exist).
+CheckerOutcome runChecker(
+    platform::FileSystem& files, const CheckerCall& call,
+    const std::function<std::optional<std::string>(const std::string&)>& readFile);
 
-// Aborts on an exit status the verdict table does not allow, a result file
-// written when it should not be or missing when it should, a beep without a
-// failure, or a byte on standard output.
+// Aborts on an exit status the protocol does not allow, a report written when
+// it should not be or missing when it should, a beep outside a native
+// failure, a CMS message CMS would refuse, or a byte on the real standard
+// output.
 void requireSoundOutcome(const CheckerCall& call, const CheckerOutcome& outcome);
+
+// The verdict an outcome stands for: 0 accepted, 1 rejected, 5 the check
+// failed, so that the protocols can be held to agree.
+int verdictClass(const CheckerCall& call, const CheckerOutcome& outcome);
 
 inline void require(bool condition) {
   if (!condition) __builtin_trap();

@@ -11,6 +11,9 @@ class ErrorStream {
   virtual ~ErrorStream() = default;
   // True when standard error is a terminal that understands escape codes.
   virtual bool isTerminal() = 0;
+  // False when standard error was closed when the process started, so that
+  // nothing written reaches anyone.
+  virtual bool isOpen() = 0;
   // Writes every byte (retrying after interruptions); failures are ignored,
   // since there is nowhere left to report them.
   virtual void write(std::string_view bytes) = 0;

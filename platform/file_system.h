@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -24,6 +26,15 @@ enum class IoError {
   other,
 };
 
+// Which file a name or an open file is. Two names with the same identity
+// are one file, however they are spelt: a hard link, a symbolic link, a
+// path through another folder.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A file open for reading. Bytes arrive untranslated.
 class InputFile {
  public:
@@ -31,6 +42,9 @@ class InputFile {
   // Fills buffer with up to capacity bytes. Returns the count, 0 at the end
   // of the file, or -1 when the read failed.
   virtual std::ptrdiff_t read(char* buffer, std::size_t capacity) = 0;
+  // The file this is, so that nothing is written over it; none when the
+  // system cannot tell.
+  virtual std::optional<FileIdentity> identity() const = 0;
 };
 
 // A file open for writing. Writes are unbuffered: each call hands its bytes to
@@ -55,9 +69,14 @@ class FileSystem {
   // Creates the file or empties an existing one; null with error set when
   // that is refused.
   virtual std::unique_ptr<OutputFile> create(std::string_view name, IoError& error) = 0;
+  // The identity of the file a name reaches, links followed; none when it
+  // reaches no file (yet).
+  virtual std::optional<FileIdentity> identify(std::string_view name) = 0;
   // The process's standard input and output as files, for a contest system
   // that hands the contestant's output over a pipe or wants the outcome
-  // there. They are read and written in order, never sought.
+  // there. They are read and written in order, never sought. Null when the
+  // stream was closed when the process started: whatever stands in for it
+  // since is no stream the caller meant.
   virtual std::unique_ptr<InputFile> standardInput() = 0;
   virtual std::unique_ptr<OutputFile> standardOutput() = 0;
 };

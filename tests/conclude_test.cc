@@ -2,6 +2,8 @@
 // pitch, length and place in the report, and failures of the result file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "checklib/verdict.h"
 #include "pcscreen/cp866.h"
 #include "tests/support/library_fixture.h"
@@ -76,6 +78,38 @@ TEST_F(ConcludeWithResultFile, ALongPathIsCreatedWholeAndQuotedCut) {
   const std::string message = "Невозможно создать файл с результатом проверки ";
   EXPECT_EQ("ОШИБКА " + message + std::string(255 - 47 - 1, 'p'), shown);
   EXPECT_EQ(0u, doubles_.files.files.count(std::string(255, 'p')));
+}
+
+class PartialCredit : public testing_support::LibraryTest {};
+
+// A code is 8 bits: what does not fit must fail, never wrap into a verdict
+// (VERDICT_PC + 250 is 256, which would read as accepted).
+TEST_F(PartialCredit, OnlyWhatAVerdictCodeHoldsIsGiven) {
+  const std::string invalid = "ОШИБКА Неверный код результата проверки \n";
+  const struct {
+    std::function<void()> call;
+    int status;
+    std::string screen;
+  } cases[] = {
+      {[] { conclude(VERDICT_PC + 250, "x"); }, 5, invalid},
+      {[] { conclude(VERDICT_PC - 135, "x"); }, 5, invalid},
+      {[] { concludePartialCredit(250, "x"); }, 5, invalid},
+      {[] { concludePartialCredit(PARTIAL_CREDIT_MAX + 1, "x"); }, 5, invalid},
+      {[] { concludePartialCredit(PARTIAL_CREDIT_MIN - 1, "x"); }, 5, invalid},
+      {[] { concludePartialCredit(PARTIAL_CREDIT_MAX, "x"); }, 127,
+       "PC121 Частично верный ответ x \n"},
+      {[] { concludePartialCredit(PARTIAL_CREDIT_MIN, "x"); }, 128,
+       "PC-134 Частично верный ответ x \n"},
+      {[] { concludePartialCredit(0, "x"); }, 6, "PC Частично верный ответ x \n"},
+      {[] { conclude(VERDICT_PC + 1, "x"); }, 7, "PC1 Частично верный ответ x \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    doubles_.errorStream.text.clear();
+    startConsole(doubles_.system);  // a fresh screen, as in a process of its own
+    EXPECT_EQ(c.status, exitStatusOf(c.call));
+    EXPECT_EQ(c.screen, screen());
+  }
 }
 
 }  // namespace

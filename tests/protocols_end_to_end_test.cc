@@ -237,4 +237,85 @@ TEST_F(ProtocolsTest, AScoreThatCannotBeWrittenFailsTheCheck) {
             r.err);
 }
 
+// A result that would land on a file the checker reads, under whatever
+// name, is refused: the file stays as it was and the check fails.
+TEST_F(ProtocolsTest, NoProtocolWritesOverAFileTheCheckerReads) {
+  const std::string input = "3\r\n", output = "41\r\n", answer = "42\r\n";
+  const auto lay = [&] {
+    prepare({"", input, output, answer, 0, OK, ""});
+    for (const char* name : {"hard-link", "soft-link"}) ::unlink(dir.file(name).c_str());
+    ASSERT_EQ(0, ::link(dir.file("ans.txt").c_str(), dir.file("hard-link").c_str()));
+    ASSERT_EQ(0, ::symlink("ans.txt", dir.file("soft-link").c_str()));
+  };
+  const auto unchanged = [&] {
+    EXPECT_EQ(input, dir.read("in.txt"));
+    EXPECT_EQ(output, dir.read("out.txt"));
+    EXPECT_EQ(answer, dir.read("ans.txt"));
+  };
+  const std::string refused("Невозможно создать файл с результатом проверки "_cp866);
+  for (const std::string& result :
+       {dir.file("ans.txt"), dir.path() + "/./ans.txt", dir.file("hard-link"),
+        dir.file("soft-link"), dir.file("in.txt"), dir.file("out.txt")}) {
+    SCOPED_TRACE(result);
+    lay();
+    RunResult r =
+        run(NATIVE, {dir.file("in.txt"), dir.file("out.txt"), dir.file("ans.txt"), result});
+    EXPECT_EQ(5, r.exitStatus);
+    EXPECT_EQ(nativeTranscript(FAILURE, refused + result), r.err);
+    unchanged();
+  }
+  // The feedback folder's message file is the jury's answer: for a verdict
+  // (judgemessage.txt), and for a failure (judgeerror.txt; a malformed
+  // answer makes it).
+  for (const char* name : {"judgemessage.txt", "judgeerror.txt"}) {
+    SCOPED_TRACE(name);
+    lay();
+    const bool failing = std::string(name) == "judgeerror.txt";
+    const std::string kept = failing ? "x" : answer;
+    dir.write("ans.txt", kept);
+    const std::string answerInFolder = feedback() + "/" + name;
+    ASSERT_EQ(0, ::link(dir.file("ans.txt").c_str(), answerInFolder.c_str()));
+    RunOptions options;
+    options.standardInputFile = dir.file("out.txt");
+    RunResult r = run(ICPC, {dir.file("in.txt"), answerInFolder, feedback()}, options);
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ(kept, readFile(answerInFolder));
+    // The failure is told in judgeerror.txt unless that is the answer.
+    EXPECT_EQ(2u - failing, feedbackFiles().size());
+  }
+}
+
+// A standard stream the protocol needs, closed when the checker started, is
+// the check's own failure: never a verdict, never blamed on the contestant.
+TEST_F(ProtocolsTest, AClosedStandardStreamTheProtocolNeedsFailsTheCheck) {
+  prepare({"", "3\r\n", "42\r\n", "42\r\n", 0, OK, ""});
+  RunOptions noInput;
+  noInput.closedDescriptors = {0};
+  RunResult icpc = run(ICPC, {dir.file("in.txt"), dir.file("ans.txt"), feedback()}, noInput);
+  EXPECT_EQ(1, icpc.exitStatus);
+  EXPECT_EQ(
+      cp866ToUtf8Line(FAILURE + " " + std::string("Ошибка открытия файла"_cp866)) + " (stdin)\n",
+      icpc.err);
+  EXPECT_EQ(std::vector<std::string>{"judgeerror.txt"}, feedbackFiles());
+
+  for (int closed : {1, 2}) {
+    SCOPED_TRACE(closed);
+    RunOptions options;
+    options.closedDescriptors = {closed};
+    options.standardOutputFile = closed == 2 ? dir.file("score") : "";
+    RunResult cms =
+        run(CMS, {dir.file("in.txt"), dir.file("ans.txt"), dir.file("out.txt")}, options);
+    EXPECT_EQ(1, cms.exitStatus);
+    if (closed == 2) {
+      EXPECT_EQ("", dir.read("score"));
+    } else {
+      EXPECT_EQ(
+          cp866ToUtf8Line(FAILURE + " " +
+                          std::string("Невозможно записать оценку в стандартный вывод"_cp866)) +
+              "\n",
+          cms.err);
+    }
+  }
+}
+
 }  // namespace

@@ -39,8 +39,9 @@ bool readAll(platform::InputFile& file, std::string& bytes) {
 
 int icpc(platform::ErrorStream& err) {
   std::string bytes;
+  // A closed standard input holds no test: the validation itself failed.
   auto in = platform::posixFileSystem().standardInput();
-  if (!readAll(*in, bytes)) {
+  if (!in || !readAll(*in, bytes)) {
     err.write("validate: cannot read standard input\n");
     return 1;  // neither valid nor invalid: the validation itself failed
   }

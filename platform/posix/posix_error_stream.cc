@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 
 namespace platform {
@@ -10,6 +11,7 @@ namespace {
 class PosixErrorStream final : public ErrorStream {
  public:
   bool isTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
+  bool isOpen() override { return !wasClosedAtStart(STDERR_FILENO); }
 
   void write(std::string_view bytes) override {
     while (!bytes.empty()) {

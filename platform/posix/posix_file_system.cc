@@ -7,10 +7,15 @@
 #include <string>
 
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 
 namespace platform {
 namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
 
 class PosixInputFile final : public InputFile {
  public:
@@ -23,6 +28,12 @@ class PosixInputFile final : public InputFile {
       if (n >= 0) return n;
       if (errno != EINTR) return -1;
     }
+  }
+
+  std::optional<FileIdentity> identity() const override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return std::nullopt;
+    return identityOf(info);
   }
 
  private:
@@ -108,10 +119,19 @@ class PosixFileSystem final : public FileSystem {
     error = IoError::none;
     return std::make_unique<PosixOutputFile>(fd);
   }
+  std::optional<FileIdentity> identify(std::string_view name) override {
+    const std::string path(name);
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return identityOf(info);
+  }
+
   std::unique_ptr<InputFile> standardInput() override {
+    if (wasClosedAtStart(STDIN_FILENO)) return nullptr;
     return std::make_unique<PosixInputFile>(STDIN_FILENO);
   }
   std::unique_ptr<OutputFile> standardOutput() override {
+    if (wasClosedAtStart(STDOUT_FILENO)) return nullptr;
     return std::make_unique<PosixOutputFile>(STDOUT_FILENO);
   }
 };

@@ -16,4 +16,9 @@ namespace platform {
 
 void startPosixProcess();
 
+// Whether descriptor fd (0, 1 or 2) was closed when startPosixProcess() ran:
+// what it reads or writes now is /dev/null, not a stream the program's
+// caller gave it.
+bool wasClosedAtStart(int fd);
+
 }  // namespace platform

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace testing_support {
 namespace {
 
+// A file is known by the name it is held under.
+platform::FileIdentity identityOfKey(const std::string& key) {
+  return {1, std::hash<std::string>{}(key)};
+}
+
 class MemoryInputFile final : public platform::InputFile {
  public:
-  MemoryInputFile(std::string bytes, std::size_t failAfter, std::size_t chunk)
-      : bytes_(std::move(bytes)), failAfter_(failAfter), chunk_(chunk) {}
+  MemoryInputFile(std::string bytes, std::size_t failAfter, std::size_t chunk,
+                  platform::FileIdentity identity)
+      : bytes_(std::move(bytes)), failAfter_(failAfter), chunk_(chunk), identity_(identity) {}
 
   std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
     if (at_ >= failAfter_) return -1;
@@ -18,11 +25,13 @@ class MemoryInputFile final : public platform::InputFile {
     at_ += n;
     return static_cast<std::ptrdiff_t>(n);
   }
+  std::optional<platform::FileIdentity> identity() const override { return identity_; }
 
  private:
   std::string bytes_;
   std::size_t failAfter_;
   std::size_t chunk_;
+  platform::FileIdentity identity_;
   std::size_t at_ = 0;
 };
 
@@ -54,7 +63,7 @@ class MemoryOutputFile final : public platform::OutputFile {
 
 std::unique_ptr<platform::InputFile> MemoryFileSystem::openForReading(std::string_view name,
                                                                       platform::IoError& error) {
-  const std::string key(name);
+  const std::string key = heldUnder(name);
   if (auto refusal = openFails.find(key); refusal != openFails.end()) {
     error = refusal->second;
     return nullptr;
@@ -65,12 +74,12 @@ std::unique_ptr<platform::InputFile> MemoryFileSystem::openForReading(std::strin
   auto failure = readFailsAfter.find(file->first);
   const std::size_t failAfter =
       failure == readFailsAfter.end() ? static_cast<std::size_t>(-1) : failure->second;
-  return std::make_unique<MemoryInputFile>(file->second, failAfter, chunk);
+  return std::make_unique<MemoryInputFile>(file->second, failAfter, chunk, identityOfKey(key));
 }
 
 std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view name,
                                                                platform::IoError& error) {
-  const std::string key(name);
+  const std::string key = heldUnder(name);
   if (auto refusal = createFails.find(key); refusal != createFails.end()) {
     error = refusal->second;
     return nullptr;
@@ -84,12 +93,25 @@ std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view 
       writeLimit == writeFailsAfter.end() ? static_cast<std::size_t>(-1) : writeLimit->second);
 }
 
+std::optional<platform::FileIdentity> MemoryFileSystem::identify(std::string_view name) {
+  const std::string key = heldUnder(name);
+  if (files.count(key) == 0) return std::nullopt;
+  return identityOfKey(key);
+}
+
+std::string MemoryFileSystem::heldUnder(std::string_view name) const {
+  const auto link = links.find(std::string(name));
+  return link == links.end() ? std::string(name) : link->second;
+}
+
 std::unique_ptr<platform::InputFile> MemoryFileSystem::standardInput() {
+  if (standardInputClosed) return nullptr;
   return std::make_unique<MemoryInputFile>(files[STANDARD_INPUT], static_cast<std::size_t>(-1),
-                                           chunk);
+                                           chunk, identityOfKey(STANDARD_INPUT));
 }
 
 std::unique_ptr<platform::OutputFile> MemoryFileSystem::standardOutput() {
+  if (standardOutputClosed) return nullptr;
   platform::IoError ignored;
   return create(STANDARD_OUTPUT, ignored);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,25 +31,37 @@ class MemoryFileSystem final : public platform::FileSystem {
   std::map<std::string, bool> closeFails;
   // How many bytes each read delivers at most, to exercise buffer edges.
   std::size_t chunk = static_cast<std::size_t>(-1);
+  // Other names of a file (name -> the name it is held under), as a hard or
+  // symbolic link gives one.
+  std::map<std::string, std::string> links;
+  // Standard streams that were closed when the process started.
+  bool standardInputClosed = false;
+  bool standardOutputClosed = false;
 
   std::unique_ptr<platform::InputFile> openForReading(std::string_view name,
                                                       platform::IoError& error) override;
   std::unique_ptr<platform::OutputFile> create(std::string_view name,
                                                platform::IoError& error) override;
+  std::optional<platform::FileIdentity> identify(std::string_view name) override;
   // Standard input reads files[STANDARD_INPUT] (empty when absent); standard
   // output writes files[STANDARD_OUTPUT].
   static constexpr const char* STANDARD_INPUT = "<standard input>";
   static constexpr const char* STANDARD_OUTPUT = "<standard output>";
   std::unique_ptr<platform::InputFile> standardInput() override;
   std::unique_ptr<platform::OutputFile> standardOutput() override;
+
+ private:
+  std::string heldUnder(std::string_view name) const;
 };
 
 class RecordingErrorStream final : public platform::ErrorStream {
  public:
   explicit RecordingErrorStream(bool terminal) : terminal_(terminal) {}
   bool isTerminal() override { return terminal_; }
+  bool isOpen() override { return !closed; }
   void write(std::string_view bytes) override { text.append(bytes); }
   std::string text;
+  bool closed = false;  // closed when the process started
 
  private:
   bool terminal_;
