@@ -40,6 +40,13 @@ TEST(ValidatorTest, AcceptsEveryTestTestgenWritesWithItsAnswer) {
       RunResult asValidator = run(VALIDATE, {"--icpc", "some_flag"}, icpc);
       EXPECT_EQ(42, asValidator.exitStatus) << asValidator.err;
       EXPECT_EQ("", asValidator.err);
+      // testgen's own CR LF is right by hand, but not in a package.
+      icpc.standardInput = dir.read("x_" + std::to_string(n) + ".tst");
+      asValidator = run(VALIDATE, {"--icpc"}, icpc);
+      EXPECT_EQ(43, asValidator.exitStatus);
+      EXPECT_EQ("line 1, column " + std::to_string(icpc.standardInput.find('\r') + 1) +
+                    ": expected LF alone (a package's tests have no CR), found CR\n",
+                asValidator.err);
     }
   }
 }

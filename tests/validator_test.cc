@@ -6,6 +6,7 @@
 
 using validator::checkAnswer;
 using validator::checkTest;
+using validator::LineEnds;
 
 namespace {
 
@@ -90,6 +91,35 @@ TEST(TestFormat, NamesTheFirstFault) {
   };
   for (const auto& c : cases) {
     const auto checked = checkTest(c.test);
+    EXPECT_FALSE(checked.valid) << c.what;
+    EXPECT_EQ(c.fault, describe(checked.fault)) << c.what;
+  }
+}
+
+TEST(TestFormat, HeldToLfAloneItRejectsEveryCr) {
+  for (const std::string& test : {std::string("0\n\n\n"), withLf(PATH3)}) {
+    const auto checked = checkTest(test, LineEnds::lfOnly);
+    EXPECT_TRUE(checked.valid) << describe(checked.fault);
+  }
+  const std::string lastLineCrLf = "3\n0 1 0 \n1 0 1 \n0 1 0 \n\n1 1 2 \r\n";
+  const struct {
+    const char* what;
+    std::string test;
+    std::string fault;
+  } cases[] = {
+      {"CR LF throughout", PATH3,
+       "line 1, column 2: expected LF alone (a package's tests have no CR), found CR"},
+      {"CR LF on the colour line alone", lastLineCrLf,
+       "line 6, column 7: expected LF alone (a package's tests have no CR), found CR"},
+      {"no vertices, CR LF", "0\r\n\r\n\r\n",
+       "line 1, column 2: expected LF alone (a package's tests have no CR), found CR"},
+      {"a CR for a space", "2\n0 1\r1 0 \n",
+       "line 2, column 4: expected a space after the cell, found CR"},
+      {"a CR after the end", withLf(PATH3) + "\r",
+       "line 7, column 1: expected the end of the file after the colour line, found CR"},
+  };
+  for (const auto& c : cases) {
+    const auto checked = checkTest(c.test, LineEnds::lfOnly);
     EXPECT_FALSE(checked.valid) << c.what;
     EXPECT_EQ(c.fault, describe(checked.fault)) << c.what;
   }

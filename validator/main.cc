@@ -9,6 +9,9 @@
 //   validate --icpc [flags]    the ICPC input-validator interface: the test
 //                              on standard input, exit 42 valid, 43 not, the
 //                              reason on standard error; flags are ignored.
+//                              A problem package's tests end their lines in
+//                              LF alone, so here a CR is a fault; by hand
+//                              CR LF, testgen's own style, is right too.
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +48,7 @@ int icpc(platform::ErrorStream& err) {
     err.write("validate: cannot read standard input\n");
     return 1;  // neither valid nor invalid: the validation itself failed
   }
-  const validator::CheckedTest test = validator::checkTest(bytes);
+  const validator::CheckedTest test = validator::checkTest(bytes, validator::LineEnds::lfOnly);
   if (!test.valid) {
     err.write(describe(test.fault) + "\n");
     return 43;

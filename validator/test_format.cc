@@ -13,7 +13,10 @@ constexpr int MAX_VERTICES = 100;
 // the first departure from the format into a Fault.
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  explicit Reader(std::string_view bytes, LineEnds lineEnds = LineEnds::crlfOrLf)
+      : bytes_(bytes), lfOnly_(lineEnds == LineEnds::lfOnly) {
+    if (lfOnly_) crlf_ = false;
+  }
 
   bool failed() const { return fault_.has_value(); }
   const Fault& fault() const { return *fault_; }
@@ -59,7 +62,8 @@ class Reader {
       if (!expect('\r', "a line end (CR LF)") || !expect('\n', "LF after CR")) return false;
     } else {
       if (peek() == '\r') {
-        fail("LF alone, as the first line ends");
+        fail(lfOnly_ ? "LF alone (a package's tests have no CR)"
+                     : "LF alone, as the first line ends");
         return false;
       }
       if (!expect('\n', "a line end (LF)")) return false;
@@ -113,6 +117,7 @@ class Reader {
   }
 
   std::string_view bytes_;
+  bool lfOnly_ = false;
   std::size_t at_ = 0;
   std::size_t line_ = 1;
   std::size_t column_ = 1;
@@ -128,8 +133,8 @@ CheckedTest invalid(const Fault& fault) {
 
 }  // namespace
 
-CheckedTest checkTest(std::string_view bytes) {
-  Reader in(bytes);
+CheckedTest checkTest(std::string_view bytes, LineEnds lineEnds) {
+  Reader in(bytes, lineEnds);
   CheckedTest result;
   const auto size = in.number("the number of vertices (0 to 100)", 3);
   if (size && *size > MAX_VERTICES) {

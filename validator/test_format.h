@@ -46,7 +46,11 @@ struct CheckedAnswer {
   std::int64_t value = 0;
 };
 
-CheckedTest checkTest(std::string_view bytes);
+// The line ends a test may have. A problem package's data is LF alone, and
+// its input validator must hold it to that: a CR there is a fault.
+enum class LineEnds { crlfOrLf, lfOnly };
+
+CheckedTest checkTest(std::string_view bytes, LineEnds lineEnds = LineEnds::crlfOrLf);
 CheckedAnswer checkAnswer(std::string_view bytes);
 
 // "line 3, column 5: expected 0 or 1, found 'x'"
