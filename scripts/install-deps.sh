@@ -6,7 +6,8 @@
 #   scripts/install-deps.sh test        fuzz, plus
 #                                       GoogleTest, python3-yaml (the package check),
 #                                       mandoc (the man pages), pkg-config,
-#                                       xmllint and chromium (the pictures)
+#                                       xmllint and chromium (the pictures),
+#                                       the Python modules CMS's code imports
 #   scripts/install-deps.sh benchmark   build, plus Google Benchmark, valgrind
 set -euo pipefail
 
@@ -42,6 +43,19 @@ for job in "${@:-build}"; do
       want dpkg has dpkg-deb
       want libxml2-utils has xmllint
       want chromium has chromium
+      # CMS's own modules, for the tests that run its code (tests/cms_env.sh)
+      want python3-gevent /usr/bin/python3 -c 'import gevent'
+      want python3-babel /usr/bin/python3 -c 'import babel'
+      want python3-bcrypt /usr/bin/python3 -c 'import bcrypt'
+      want python3-pycryptodome /usr/bin/python3 -c 'import Cryptodome'
+      want python3-chardet /usr/bin/python3 -c 'import chardet'
+      want python3-netifaces /usr/bin/python3 -c 'import netifaces'
+      want python3-xdg /usr/bin/python3 -c 'import xdg'
+      want python3-pkg-resources /usr/bin/python3 -c 'import pkg_resources'
+      want python3-jinja2 /usr/bin/python3 -c 'import jinja2'
+      want python3-markdown-it /usr/bin/python3 -c 'import markdown_it'
+      want python3-tornado /usr/bin/python3 -c 'import tornado'
+      want python3-werkzeug /usr/bin/python3 -c 'import werkzeug'
       ;;
     benchmark)
       build
