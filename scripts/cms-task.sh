@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Builds the task folder CMS imports, in the format of its "italy_yaml"
+# loader:
+#   scripts/cms-task.sh DEST
+#   cmsImportTask DEST/colouredgraph
+# DEST/colouredgraph/ holds task.yaml; input/ and output/, the two samples and
+# then testgen's nine tests from testgen/default-sizes.txt (CR LF turned into
+# LF, as in the problem package); check/checker, the static checker-cms as the
+# Batch task's comparator; statement/statement.pdf, made by pdflatex from
+# package/problem.en.tex with the samples (without pdflatex the folder has no
+# statement, and cmsImportTask needs --no-statement); att/, the samples for
+# the contestants to download. The limits are the problem package's: the
+# memory of package/problem.yaml, the time of package/.timelimit (1 second
+# without one). TESTGEN=PATH and CHECKER_CMS=PATH take those programs instead
+# of building them.
+set -euo pipefail
+usage() { echo "usage: scripts/cms-task.sh DEST   (makes DEST/colouredgraph/ for cmsImportTask)"; }
+case ${1:-} in
+  -h | --help) usage; exit 0 ;;
+esac
+if [ $# -ne 1 ] || [ -z "$1" ] || [ "${1#-}" != "$1" ]; then
+  usage >&2
+  exit 2
+fi
+kit=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1"
+dest=$(cd "$1" && pwd)
+task=$dest/colouredgraph
+
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+testgen=${TESTGEN:+$(absolute "$TESTGEN")}
+checker=${CHECKER_CMS:+$(absolute "$CHECKER_CMS")}
+if [ -z "$testgen" ] || [ -z "$checker" ]; then
+  "$kit/scripts/install-deps.sh" build
+  cmake -S "$kit" -B "$kit/build/release" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
+  cmake --build "$kit/build/release" -j "$(nproc)" --target testgen checker-cms >/dev/null
+  testgen=${testgen:-$kit/build/release/testgen/testgen}
+  checker=${checker:-$kit/build/release/checker/checker-cms}
+fi
+# CMS runs the checker in its sandbox, where a static program needs nothing.
+if readelf -l "$checker" 2>/dev/null | grep -q 'program interpreter'; then
+  echo "cms-task.sh: warning: $checker is not linked statically (KIT_STATIC=OFF?)" >&2
+fi
+
+limits_fault() { echo "cms-task.sh: $1" >&2; exit 1; }
+memory=$(sed -n 's/^  memory: *\([0-9][0-9]*\) *$/\1/p' "$kit/package/problem.yaml")
+[[ $memory =~ ^[0-9]+$ ]] || limits_fault "no memory limit in package/problem.yaml"
+time_limit=1
+if [ -f "$kit/package/.timelimit" ]; then
+  time_limit=$(tr -d ' \r\n' < "$kit/package/.timelimit")
+  [[ $time_limit =~ ^[0-9]+(\.[0-9]+)?$ ]] || limits_fault "package/.timelimit is not in seconds"
+fi
+
+rm -rf "$task"
+mkdir -p "$task"/{input,output,check,att}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The tests in CMS's order: input0 and input1 the samples, then x_1 ... x_9.
+lf() { sed 's/\r$//' "$1" > "$2"; }
+(cd "$work" && "$testgen" < "$kit/testgen/default-sizes.txt" > /dev/null)
+mkdir "$work/five"
+(cd "$work/five" && echo 5 | "$testgen" > /dev/null)
+tests=("$kit/examples/x_3" "$work/five/x_1")
+for n in 1 2 3 4 5 6 7 8 9; do tests+=("$work/x_$n"); done
+for i in "${!tests[@]}"; do
+  lf "${tests[$i]}.tst" "$task/input/input$i.txt"
+  lf "${tests[$i]}.ans" "$task/output/output$i.txt"
+done
+for i in 0 1; do
+  cp "$task/input/input$i.txt" "$task/att/sample$((i + 1))_input.txt"
+  cp "$task/output/output$i.txt" "$task/att/sample$((i + 1))_output.txt"
+done
+install -m 755 "$checker" "$task/check/checker"
+
+cat > "$task/task.yaml" <<YAML
+# The coloured graph as a CMS Batch task (cmsImportTask, italy_yaml loader).
+name: colouredgraph
+title: Coloured Graph
+primary_language: en
+# Standard input and output, as under DOMjudge and Kattis.
+infile: ""
+outfile: ""
+# seconds, and MiB
+time_limit: $time_limit
+memory_limit: $memory
+n_input: 11
+public_testcases: "0,1"
+# The samples count for nothing; the nine tests score as one verdict, as in
+# the problem package: all accepted, or none of the 100 points.
+score_type: GroupMin
+score_type_parameters: [[0, 2], [100, 9]]
+token_mode: disabled
+YAML
+
+if command -v pdflatex >/dev/null; then
+  mkdir "$task/statement" "$work/tex"
+  cp "$kit/package/problem.en.tex" "$task"/att/sample*.txt "$work/tex/"
+  cat > "$work/tex/statement.tex" <<'TEX'
+\documentclass[a4paper,11pt]{article}
+\usepackage[T1]{fontenc}
+\usepackage{lmodern}
+\usepackage{verbatim}
+\usepackage[margin=25mm]{geometry}
+\pagestyle{empty}
+\newcommand{\problemname}[1]{\begin{center}\LARGE\bfseries #1\end{center}}
+\newcommand{\sample}[1]{%
+  \subsection*{Sample #1}
+  \begin{minipage}[t]{0.48\textwidth}Input\verbatiminput{sample#1_input.txt}\end{minipage}\hfill
+  \begin{minipage}[t]{0.48\textwidth}Output\verbatiminput{sample#1_output.txt}\end{minipage}}
+\begin{document}
+\input{problem.en.tex}
+\section*{Limits}
+\input{limits.tex}
+\section*{Samples}
+\sample{1}
+\sample{2}
+\end{document}
+TEX
+  printf 'Time: %s s. Memory: %s MiB. Read standard input, write standard output.\n' \
+    "$time_limit" "$memory" > "$work/tex/limits.tex"
+  if ! (cd "$work/tex" && pdflatex -interaction=nonstopmode -halt-on-error statement.tex \
+    > pdflatex.log 2>&1); then
+    tail -n 20 "$work/tex/pdflatex.log" >&2
+    echo "cms-task.sh: pdflatex failed on the statement" >&2
+    exit 1
+  fi
+  cp "$work/tex/statement.pdf" "$task/statement/statement.pdf"
+else
+  echo "cms-task.sh: warning: no pdflatex (Debian's texlive-latex-base), so no statement:" \
+    "import with cmsImportTask --no-statement" >&2
+fi
+echo "$task"
