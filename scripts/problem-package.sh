@@ -6,7 +6,10 @@
 # zip's top). The tests are testgen's nine from testgen/default-sizes.txt and
 # two samples, with CR LF turned into LF and nothing else changed; the
 # validators and submissions are the kit's own sources, built on the judge
-# host by plain g++. TESTGEN=PATH takes that testgen instead of building one.
+# host by plain g++. Beside problemtools' format it holds what DOMjudge reads
+# instead: the time limit in .timelimit, and the statement as HTML (and as a
+# PDF where pdflatex is installed). TESTGEN=PATH takes that testgen instead of
+# building one.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: scripts/problem-package.sh DEST" >&2; exit 2; }
 kit=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,11 +26,19 @@ if [ -z "$testgen" ]; then
 fi
 command -v python3 >/dev/null || { echo "problem-package.sh: python3 makes the zip" >&2; exit 2; }
 
+die() { echo "problem-package.sh: $*" >&2; exit 1; }
+
 rm -rf "$problem" "$dest/colouredgraph.zip"
 mkdir -p "$problem"/{problem_statement,data/sample,data/secret,input_validators,output_validators}
 mkdir -p "$problem"/submissions/{accepted,wrong_answer,time_limit_exceeded}
 cp "$kit/package/problem.yaml" "$problem/"
 cp "$kit/package/problem.en.tex" "$problem/problem_statement/"
+# The time limit in seconds, for DOMjudge, which reads it from .timelimit
+# (else 10 seconds). problemtools, and so Kattis, compute theirs from the
+# slowest accepted submission, max(1, round(5 times its time)): the
+# reference answers in a few milliseconds, which gives the same 1 second;
+# the slow example needs far more than the 2 seconds either lets it run.
+cp "$kit/package/.timelimit" "$problem/.timelimit"
 
 lf() { sed 's/\r$//' "$1" > "$2"; }
 work=$(mktemp -d)
@@ -44,27 +55,54 @@ mkdir "$work/five"
 lf "$work/five/x_1.tst" "$problem/data/sample/2.in"
 lf "$work/five/x_1.ans" "$problem/data/sample/2.ans"
 
-# A program as a folder of sources in the kit's own layout, and its build.
-program() {  # program FOLDER BUILD SOURCE...
-  local folder=$1 build=$2
+# A program as one flat folder of sources and its build. DOMjudge stores an
+# output validator's files under their base names alone, losing subfolders,
+# so every source goes in under its path with each / turned into _, and its
+# includes of the others are rewritten to those names; problemtools builds
+# the same folder. The kit's own tree keeps its folders.
+flat_program() {  # flat_program FOLDER BUILD SOURCE... (paths from the current folder)
+  local folder=$1 build=$2 source name included file
   shift 2
   mkdir -p "$folder"
-  (cd "$kit" && cp --parents "$@" "$folder/")
+  local -A from=()
+  local rewrite=()
+  for source in "$@"; do
+    [ -f "$source" ] || die "no source $source"
+    name=${source//\//_}
+    [ -z "${from[$name]:-}" ] || die "$source and ${from[$name]} would both be $name"
+    from[$name]=$source
+    rewrite+=(-e "s|^#include \"${source//./\\.}\"|#include \"$name\"|")
+  done
+  for source in "$@"; do
+    sed "${rewrite[@]}" "$source" > "$folder/${source//\//_}"
+  done
+  # Every include of a file of the kit must now name one beside it.
+  for file in "$folder"/*; do
+    while IFS= read -r included; do
+      [ -n "${from[$included]:-}" ] ||
+        die "${from[$(basename "$file")]} includes \"$included\", which the package's $(basename "$folder") lacks"
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done
   install -m 755 "$kit/package/$build" "$folder/build"
 }
-platform_sources() {
-  ls platform/*.h platform/posix/*.h platform/posix/*.cc | grep -v posix_process_runner
-}
-program "$problem/input_validators/validate" input_validator_build \
-  validator/test_format.h validator/test_format.cc validator/main.cc $(platform_sources)
-# The version header CMake would generate.
+# Every header and source of the libraries under the programs: the build
+# links them as an archive, so that the program takes what it uses alone.
+library=()
+for source in checklib/* pcscreen/* platform/* platform/posix/*; do
+  if [[ $source == *.h || $source == *.cc ]]; then library+=("$source"); fi
+done
+# The validator's sources, with the version header CMake would generate.
 version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-mkdir -p "$problem/input_validators/validate/kit"
-sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$problem/input_validators/validate/kit/version.h"
-program "$problem/output_validators/checker" output_validator_build \
-  checklib/*.h checklib/*.cc pcscreen/*.h pcscreen/*.cc checker/integer_check.h \
-  checker/integer_check.cc \
-  checker/icpc_main.cc $(platform_sources)
+[ -n "$version" ] || die "no version in CMakeLists.txt"
+stage=$work/stage
+mkdir -p "$stage/kit"
+cp --parents validator/test_format.h validator/test_format.cc validator/main.cc "${library[@]}" \
+  "$stage/"
+sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$stage/kit/version.h"
+(cd "$stage" && flat_program "$problem/input_validators/validate" input_validator_build \
+  validator/test_format.h validator/test_format.cc validator/main.cc kit/version.h "${library[@]}")
+flat_program "$problem/output_validators/checker" output_validator_build \
+  checker/integer_check.h checker/integer_check.cc checker/icpc_main.cc "${library[@]}"
 
 # A solution as the one source file a contestant would submit: the kit's
 # headers and sources in order, their own includes of each other dropped.
@@ -83,6 +121,25 @@ single_file "$problem/submissions/wrong_answer/wrong_example.cc" "${solution_cor
 single_file "$problem/submissions/time_limit_exceeded/slow_example.cc" "${solution_core[@]}" \
   solution/slow_example.cc
 
-(cd "$problem" && python3 -m zipfile -c "$dest/colouredgraph.zip" $(ls -A))
+# The statement as DOMjudge shows it: it reads problem_statement/problem.pdf,
+# else problem.html, and ignores the .tex. The HTML is always made; the PDF
+# where pdflatex is installed.
+python3 "$kit/package/statement.py" html "$kit/package/problem.en.tex" "$problem/data/sample" \
+  "$problem/problem_statement/problem.html" || die "the statement's HTML failed"
+if command -v pdflatex >/dev/null; then
+  mkdir "$work/pdf"
+  python3 "$kit/package/statement.py" latex "$kit/package/problem.en.tex" "$problem/data/sample" \
+    "$work/pdf/problem.tex" || die "the statement's LaTeX failed"
+  if ! (cd "$work/pdf" &&
+    pdflatex -interaction=nonstopmode -halt-on-error -no-shell-escape problem.tex >/dev/null); then
+    grep -A3 '^!' "$work/pdf/problem.log" >&2 || true
+    die "pdflatex could not make the statement's PDF"
+  fi
+  cp "$work/pdf/problem.pdf" "$problem/problem_statement/problem.pdf"
+else
+  echo "problem-package.sh: no pdflatex: the statement goes in as HTML alone" >&2
+fi
+
+(cd "$problem" && shopt -s dotglob && python3 -m zipfile -c "$dest/colouredgraph.zip" ./*)
 echo "$problem"
 echo "$dest/colouredgraph.zip"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The problem package as Kattis and DOMjudge would take it: built by
-# scripts/problem-package.sh, then checked by problemtools' verifyproblem,
-# which must report no error and no warning (it also runs every submission
-# and throws junk at both validators). Skipped, with status 77, where
-# verifyproblem is not installed: set VERIFYPROBLEM or put it on PATH.
+# The problem package as Kattis takes it: built by scripts/problem-package.sh,
+# then checked by problemtools' verifyproblem, which must report no error and
+# no warning (it also runs every submission and throws junk at both
+# validators), and must set the time limit that .timelimit gives DOMjudge.
+# Where LaTeX holds what problemtools' problemset class needs, the statement
+# part runs too. Skipped, with status 77, where verifyproblem is not
+# installed: set VERIFYPROBLEM or put it on PATH. What needs no contest
+# system is problem_package_contents_test.sh's.
 #   problem_package_test.sh KIT_DIR TESTGEN
 set -euo pipefail
 kit=$1
@@ -18,17 +21,18 @@ TESTGEN=$2 "$kit/scripts/problem-package.sh" "$dest" >/dev/null
 problem=$dest/colouredgraph
 
 fail() { echo "FAILED: $*"; exit 1; }
-# The data is testgen's, with CR LF turned into LF and nothing else.
-work=$(mktemp -d)
-(cd "$work" && "$2" < "$kit/testgen/default-sizes.txt" >/dev/null)
-for n in 1 2 3 4 5 6 7 8 9; do
-  tr -d '\r' < "$work/x_$n.tst" | cmp -s - "$problem/data/secret/x_$n.in" || fail "x_$n.in"
-  tr -d '\r' < "$work/x_$n.ans" | cmp -s - "$problem/data/secret/x_$n.ans" || fail "x_$n.ans"
-done
-rm -rf "$work"
-! grep -rl $'\r' "$problem/data" || fail "a CR left in the data"
-python3 -m zipfile -l "$dest/colouredgraph.zip" | grep -q '^problem.yaml ' ||
-  fail "problem.yaml is not at the top of the zip"
-
-"$verify" "$problem" -p config data submissions validators 2>&1 | tee "$dest/verify.log"
+parts=(config data submissions validators)
+# problemtools' problemset class and the packages it loads.
+if command -v pdflatex >/dev/null &&
+  kpsewhich fancyhdr.sty subfigure.sty wrapfig.sty listingsutf8.sty xstring.sty pgffor.sty \
+    ulem.sty >/dev/null; then
+  parts+=(statement)
+else
+  echo "note: the statement part is left out: no LaTeX with what problemtools' class loads"
+fi
+"$verify" "$problem" -p "${parts[@]}" 2>&1 | tee "$dest/verify.log"
 grep -q 'tested: 0 errors, 0 warnings' "$dest/verify.log" || fail "verifyproblem was not clean"
+[ -f "$problem/.timelimit" ] || fail "no .timelimit"
+limit=$(sed -n 's/.*setting timelim to \([0-9.]*\) secs.*/\1/p' "$dest/verify.log")
+[ "$limit" = "$(tr -d '[:space:]' < "$problem/.timelimit")" ] ||
+  fail "verifyproblem sets the time limit to ${limit:-nothing}, .timelimit says $(cat "$problem/.timelimit")"
