@@ -37,7 +37,7 @@ cp "$kit/package/problem.en.tex" "$problem/problem_statement/"
 # (else 10 seconds). problemtools, and so Kattis, compute theirs from the
 # slowest accepted submission, max(1, round(5 times its time)): the
 # reference answers in a few milliseconds, which gives the same 1 second;
-# the slow example needs far more than the 2 seconds either lets it run.
+# the slow example needs far more than the 2 or 3 seconds they let it run.
 cp "$kit/package/.timelimit" "$problem/.timelimit"
 
 lf() { sed 's/\r$//' "$1" > "$2"; }
