@@ -7,10 +7,17 @@ namespace judge {
 
 const char USAGE[] =
     "usage: judge [options] TESTS_DIR -- SOLUTION [ARGS...]\n"
+    "       judge [options] --package DIR\n"
+    "       judge [options] DIR          (DIR a problem package: it holds problem.yaml)\n"
     "\n"
     "Runs SOLUTION on every x_N.tst in TESTS_DIR, in order, checks its output\n"
     "against x_N.ans with the checker, as a contest system would, and prints\n"
     "one row per test and a summary.\n"
+    "\n"
+    "With a problem package, judges every submission under DIR/submissions/ on\n"
+    "DIR/data/sample and DIR/data/secret with the package's output validator\n"
+    "(or its default validation) under the package's limits, and prints one\n"
+    "row per submission: whether it got the verdict its folder promises.\n"
     "\n"
     "options:\n"
     "  --cpu-limit SECONDS    CPU time per test (default 2)\n"
@@ -28,6 +35,10 @@ const char USAGE[] =
     "                         standard output\n"
     "  --checker PATH         the checker to run (default: the one built with the\n"
     "                         judge)\n"
+    "  --package DIR          judge the submissions of the problem package DIR;\n"
+    "                         a limit given on the command line replaces the\n"
+    "                         package's, --cpu-limit its time limit\n"
+    "  --verbose              with a package: a row per test too\n"
     "  --version              the kit's version\n"
     "  -h, --help             this text\n"
     "\n"
@@ -38,7 +49,9 @@ const char USAGE[] =
     "check or a step of the judge that failed on a test included), 2 the\n"
     "judge's own error (bad options, no tests, a solution or checker that\n"
     "cannot be started, a working folder it cannot make or remove), 128+N\n"
-    "interrupted by signal N, after cleaning up.\n"
+    "interrupted by signal N, after cleaning up. With a package: 0 every\n"
+    "submission judged got its promised verdict, 1 any did not, 2 a package\n"
+    "it cannot read or an output validator that does not build.\n"
     "\n"
     "judge is a local tool for problem setters, not a security sandbox: the\n"
     "solution runs as you, with your rights, and can read and write your files.\n"
@@ -91,9 +104,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       word = word.substr(0, equals);
       hasValue = true;
     }
-    if (word == "--files") {
-      if (hasValue) return fail("--files takes no value");
-      o.files = true;
+    if (word == "--files" || word == "--verbose") {
+      if (hasValue) return fail(word + " takes no value");
+      (word == "--files" ? o.files : o.verbose) = true;
       continue;
     }
     constexpr double MILLISECOND = 1e-3, BYTE = 1.0 / (1 << 20);
@@ -103,8 +116,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                      : word == "--output-limit" ? &o.outputMebibytes
                                                 : nullptr;
     const double smallest = word == "--cpu-limit" || word == "--wall-limit" ? MILLISECOND : BYTE;
-    const bool text =
-        word == "--checker" || word == "--json" || word == "--html" || word == "--jobs";
+    const bool text = word == "--checker" || word == "--json" || word == "--html" ||
+                      word == "--jobs" || word == "--package";
     if (!number && !text) return fail("unknown option '" + word + "'");
     if (!hasValue) {
       if (i + 1 >= arguments.size() || arguments[i + 1] == "--") {
@@ -120,18 +133,46 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       o.jobs = static_cast<int>(jobs);
     } else if (!number) {
       if (value.empty()) return fail(word + " needs a path");
-      (word == "--checker" ? o.checker : word == "--json" ? o.json : o.html) = value;
+      (word == "--checker" ? o.checker
+       : word == "--json"  ? o.json
+       : word == "--html"  ? o.html
+                           : o.package) = value;
     } else if (!positiveNumber(value, *number, smallest)) {
       return fail(word + " takes a positive number of " +
                   (smallest == MILLISECOND ? "seconds" : "MiB") +
                   " that is not 0 when rounded, not '" + value + "'");
+    } else {
+      (number == &o.cpuSeconds        ? o.cpuGiven
+       : number == &o.wallSeconds     ? o.wallGiven
+       : number == &o.memoryMebibytes ? o.memoryGiven
+                                      : o.outputGiven) = true;
     }
   }
+  if (!o.package.empty()) {
+    if (!o.testsFolder.empty()) return fail("both a tests folder and --package given");
+    if (i < arguments.size())
+      return fail("a package is judged on its own submissions: no '--' and solution with it");
+    if (const std::string error = packageError(o); !error.empty()) return fail(error);
+    return parsed;
+  }
   if (o.testsFolder.empty()) return fail("no tests folder given");
-  if (i >= arguments.size()) return fail("no '--' before the solution");
+  if (i >= arguments.size()) {
+    parsed.packageCandidate = true;
+    return fail("no '--' before the solution");
+  }
+  if (o.verbose) return fail("--verbose is for judging a package");
   o.solution.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
   if (o.solution.empty() || o.solution[0].empty()) return fail("no solution after '--'");
   return parsed;
+}
+
+std::string packageError(const Options& options) {
+  if (options.files) return "--files does not apply to a package";
+  if (!options.checker.empty())
+    return "--checker does not apply to a package: its own output validator checks it";
+  if (!options.html.empty()) return "--html does not apply to a package";
+  if (options.jobs != 1) return "--jobs does not apply to a package: its tests run one at a time";
+  return "";
 }
 
 }  // namespace judge

@@ -1,5 +1,7 @@
 // The judge's command line:
 //   judge [options] TESTS_DIR -- SOLUTION [ARGS...]
+//   judge [options] --package DIR      (or a package folder as TESTS_DIR,
+//                                       with no solution)
 #pragma once
 
 #include <string>
@@ -14,11 +16,15 @@ struct Options {
   double wallSeconds = 4;
   double memoryMebibytes = 256;
   double outputMebibytes = 64;
-  int jobs = 1;         // tests judged side by side
-  bool files = false;   // input.txt and output.txt in a fresh folder
-  std::string checker;  // empty: the checker built beside the judge
-  std::string json;     // empty: no machine-readable report
-  std::string html;     // empty: no report page
+  int jobs = 1;          // tests judged side by side
+  bool files = false;    // input.txt and output.txt in a fresh folder
+  std::string checker;   // empty: the checker built beside the judge
+  std::string json;      // empty: no machine-readable report
+  std::string html;      // empty: no report page
+  std::string package;   // a problem package to judge its own submissions on
+  bool verbose = false;  // with a package: a row per test too
+  // Which limits the command line gave: a package's own hold otherwise.
+  bool cpuGiven = false, wallGiven = false, memoryGiven = false, outputGiven = false;
   bool help = false;
   bool version = false;
 };
@@ -26,9 +32,15 @@ struct Options {
 struct ParsedOptions {
   Options options;
   std::string error;  // empty when the command line is good
+  // With no solution given: the command line is good after all when the
+  // tests folder is a problem package (see packageError).
+  bool packageCandidate = false;
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+
+// Why these options do not fit judging a package, or empty when they do.
+std::string packageError(const Options& options);
 
 extern const char USAGE[];
 

@@ -291,4 +291,12 @@ std::string formatJson(const std::vector<TestRow>& rows) {
   return json + "]\n";
 }
 
+std::string shownLines(const std::string& text) {
+  return firstLines(text);
+}
+
+std::string jsonQuoted(const std::string& text) {
+  return jsonString(text);
+}
+
 }  // namespace judge

@@ -63,4 +63,10 @@ std::string formatSummary(const std::vector<TestRow>& rows, bool colour);
 // Every row as JSON: an array of objects, one per test.
 std::string formatJson(const std::vector<TestRow>& rows);
 
+// What another program wrote, as a row shows it: its first lines as one
+// line of at most 160 bytes, nothing in it able to act on a terminal.
+std::string shownLines(const std::string& text);
+// A string as JSON writes it, quoted and escaped.
+std::string jsonQuoted(const std::string& text);
+
 }  // namespace judge

@@ -1,0 +1,539 @@
+#include "judge/package_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "judge/default_validation.h"
+#include "judge/package.h"
+#include "judge/package_report.h"
+#include "judge/report.h"
+
+namespace judge {
+namespace fs = std::filesystem;
+namespace {
+
+// As much of a build's or a compiler's output as is shown.
+constexpr std::size_t SHOWN_LOG = 64 * 1024;
+// A build of the output validator may compile a whole library.
+constexpr double BUILD_SECONDS = 240;
+
+std::string readStart(const fs::path& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
+}
+
+std::optional<std::string> readWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::uint64_t bytesOf(double mebibytes) {
+  return static_cast<std::uint64_t>(std::llround(mebibytes * 1048576));
+}
+
+// How a build or a compiler ended, when it did not end well.
+std::string howItEnded(const platform::ChildOutcome& outcome) {
+  using How = platform::ChildOutcome::How;
+  switch (outcome.how) {
+    case How::exited:
+      return "exit status " + std::to_string(outcome.exitStatus);
+    case How::signalled:
+      return "killed by signal " + std::to_string(outcome.signal);
+    case How::cpuLimit:
+    case How::wallLimit:
+      return "over its time limit";
+    case How::memoryLimit:
+      return "over its memory limit";
+    case How::outputLimit:
+      return "over its output limit";
+    case How::notStarted:
+      return "could not be started";
+    case How::runnerFailed:
+      return "could not be run: " + outcome.failure;
+    case How::interrupted:
+      return "interrupted";
+  }
+  return "";
+}
+
+bool endedWell(const platform::ChildOutcome& outcome) {
+  return outcome.how == platform::ChildOutcome::exited && outcome.exitStatus == 0;
+}
+
+class PackageJudging {
+ public:
+  PackageJudging(const Options& options, platform::ProcessRunner& runner,
+                 platform::StandardOutput& out, const Package& package, const fs::path& work)
+      : options_(options),
+        runner_(runner),
+        out_(out),
+        package_(package),
+        config_(package.config),
+        work_(work),
+        colour_(platform::standardOutputIsTerminal()) {}
+
+  enum class Step { done, interrupted, failed };
+
+  // Judges everything; the exit status, or failed with failure() set, or
+  // interrupted.
+  Step judge(int& status) {
+    const std::vector<std::string> flags = splitFlags(config_.validatorFlags);
+    if (package_.validatorName.empty()) {
+      const ReadFlags read = parseDefaultValidationFlags(flags);
+      if (!read.error.empty()) return fail("problem.yaml: validator_flags: " + read.error);
+      tokenFlags_ = read.flags;
+    } else {
+      validatorFlags_ = flags;
+    }
+    for (const Submission& submission : package_.submissions) {
+      const char* compiler = submission.language == Language::cpp ? "g++"
+                             : submission.language == Language::c ? "gcc"
+                                                                  : nullptr;
+      if (compiler && !platform::canStart(compiler))
+        return fail(std::string("cannot start ") + compiler + " to compile " + submission.name);
+    }
+    showPackage();
+    if (!package_.validatorName.empty()) {
+      if (const Step built = buildValidator(); built != Step::done) return built;
+    }
+
+    std::optional<double> timeLimit = package_.timeLimit;
+    std::string from = package_.timeLimitFrom;
+    if (options_.cpuGiven) {
+      timeLimit = options_.cpuSeconds;
+      from = "--cpu-limit";
+    }
+    const double memory = options_.memoryGiven ? options_.memoryMebibytes : config_.memoryMebibytes;
+    const double output = options_.outputGiven ? options_.outputMebibytes : config_.outputMebibytes;
+    write("limits: " +
+          (timeLimit ? "time " + number(*timeLimit) + " s (" + from + ")"
+                     : "time set from the accepted submissions, which run under " +
+                           number(GENEROUS_SECONDS) + " s meanwhile") +
+          ", memory " + number(memory) + " MiB, output " + number(output) + " MiB\n");
+    memoryBytes_ = bytesOf(memory);
+    outputBytes_ = bytesOf(output);
+
+    std::size_t width = 10;
+    for (const Submission& submission : package_.submissions)
+      width = std::max(width, submission.name.size());
+    write(formatSubmissionHeader(width));
+    std::optional<double> slowest;
+    bool anyAccepted = false;
+    // Set once the accepted submissions, which run first, are done.
+    auto setTimeLimit = [&] {
+      if (timeLimit) return;
+      if (slowest) {
+        timeLimit = timeLimitFromAccepted(*slowest, config_.timeMultiplier);
+        write("time limit: " + number(*timeLimit) + " s, from the slowest accepted submission's " +
+              number(std::round(*slowest * 1000) / 1000) + " s times " +
+              number(config_.timeMultiplier) + ", rounded, at least 1 s\n");
+      } else {
+        timeLimit = FALLBACK_SECONDS;
+        write("time limit: " + number(*timeLimit) +
+              " s, DOMjudge's default: no accepted submission ran to set it from\n");
+      }
+      from = "the accepted submissions";
+    };
+    for (std::size_t i = 0; i < package_.submissions.size(); ++i) {
+      const Submission& submission = package_.submissions[i];
+      if (submission.promise == Promise::accepted) {
+        anyAccepted = true;
+      } else {
+        setTimeLimit();
+      }
+      SubmissionResult result;
+      const Step step =
+          judgeSubmission(i, submission, limitsFor(timeLimit.value_or(GENEROUS_SECONDS)), result);
+      if (step != Step::done) return step;
+      if (submission.promise == Promise::accepted &&
+          result.state == SubmissionResult::State::judged)
+        slowest = std::max(slowest.value_or(0), result.cpuSeconds);
+      write(formatSubmissionRow(result, width, colour_));
+      if (options_.verbose) {
+        for (TestRow row : result.rows) {
+          row.test.resize(std::max(row.test.size(), testWidth_), ' ');
+          write("    " + formatRow(row, colour_));
+        }
+        if (!result.compilerOutput.empty()) write(indented(result.compilerOutput));
+      }
+      results_.push_back(result);
+    }
+    setTimeLimit();
+
+    bool allKept = std::all_of(results_.begin(), results_.end(), [](const SubmissionResult& r) {
+      return r.state == SubmissionResult::State::skipped || r.kept;
+    });
+    write(formatPackageSummary(results_, colour_));
+    if (!anyAccepted) {
+      write("no accepted submission: verifyproblem requires at least one\n");
+      allKept = false;
+    }
+    for (const std::string& note : package_.notes) write("note: " + note + "\n");
+    if (!options_.json.empty()) {
+      std::ofstream json(options_.json, std::ios::binary);
+      json << formatPackageJson(
+          {package_.folder, timeLimit, from, memory, output, results_, allKept});
+      json.close();
+      if (!json) return fail("cannot write " + options_.json);
+    }
+    status = allKept ? 0 : 1;
+    return Step::done;
+  }
+
+  const std::string& failure() const { return failure_; }
+
+ private:
+  Step fail(const std::string& failure) {
+    failure_ = failure;
+    return Step::failed;
+  }
+
+  void write(const std::string& text) {
+    out_.write(text);
+    out_.flush();
+  }
+
+  static std::string indented(const std::string& text) {
+    std::string lines = "    ";
+    for (const char c : shownText(text)) {
+      lines += c;
+      if (c == '\n') lines += "    ";
+    }
+    while (!lines.empty() && lines.back() == ' ') lines.pop_back();
+    if (!lines.empty() && lines.back() != '\n') lines += '\n';
+    return lines;
+  }
+
+  // Many lines of another program's output, each made as safe as a row's
+  // comment.
+  static std::string shownText(const std::string& text) {
+    std::string shown;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      shown += shownLines(text.substr(start, end - start)) + "\n";
+      start = end + 1;
+    }
+    return shown;
+  }
+
+  void showPackage() {
+    std::size_t samples = 0;
+    for (const PackageTest& test : package_.tests) {
+      samples += test.name.rfind("sample/", 0) == 0;
+      testWidth_ = std::max(testWidth_, test.name.size());
+    }
+    write("package: " + package_.folder + "\n");
+    write("tests: " + std::to_string(samples) + " in data/sample, " +
+          std::to_string(package_.tests.size() - samples) + " in data/secret\n");
+    if (package_.validatorName.empty()) {
+      write(
+          "validation: default, the tokens compared as problemtools' default validator does" +
+          (config_.validatorFlags.empty() ? std::string() : ", flags: " + config_.validatorFlags) +
+          "\n");
+    } else {
+      write("validation: custom, " + package_.validatorName +
+            ", its files flat in one folder and built there as a judge host builds it\n");
+    }
+  }
+
+  platform::ChildLimits limitsFor(double seconds) const {
+    platform::ChildLimits limits;
+    limits.cpuSeconds = seconds;
+    // CPU time is the limit; the wall clock only stops a run that waits.
+    limits.wallSeconds = options_.wallGiven ? options_.wallSeconds : 2 * seconds + 1;
+    limits.memoryBytes = memoryBytes_;
+    limits.outputBytes = outputBytes_;
+    return limits;
+  }
+
+  // Runs a program with its standard output and standard error into one
+  // log, in the order written.
+  platform::ChildOutcome runLogged(const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const fs::path& folder, const fs::path& log,
+                                   const platform::ChildLimits& limits) {
+    platform::ChildCommand command;
+    command.program = "/bin/sh";
+    command.arguments = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    command.workingDirectory = folder.string();
+    command.standardOutput = log.string();
+    command.limits = limits;
+    return runner_.run(command);
+  }
+
+  Step buildValidator() {
+    const fs::path folder = work_ / "output_validator";
+    std::error_code code;
+    if (!fs::create_directory(folder, code))
+      return fail("cannot make the folder " + folder.string() + ": " +
+                  (code ? code.message() : "it exists"));
+    std::vector<std::string> basenames;
+    for (const ValidatorFile& file : package_.validatorFiles) {
+      const fs::path to = folder / file.basename;
+      if (!fs::copy_file(file.path, to, code))
+        return fail("cannot copy " + file.path + " to " + to.string() + ": " + code.message());
+      // As a judge host stores them: build and run executable, no other file.
+      const bool program = file.basename == "build" || file.basename == "run";
+      fs::permissions(to, program ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace,
+                      code);
+      if (code) return fail("cannot set the mode of " + to.string() + ": " + code.message());
+      basenames.push_back(file.basename);
+    }
+    const fs::path build = folder / "build", run = folder / "run";
+    const bool hasRun = fs::exists(run, code);
+    bool hasBuild = fs::exists(build, code);
+    if (!hasBuild && !hasRun) {
+      const std::string script = validatorBuildScript(basenames);
+      if (script.empty())
+        return fail("the output validator " + package_.validatorName +
+                    " has no build, no run, and no C, C++ or Python source to build it from");
+      std::ofstream file(build, std::ios::binary);
+      file << script;
+      file.close();
+      if (!file) return fail("cannot write " + build.string());
+      fs::permissions(build, fs::perms(0755), fs::perm_options::replace, code);
+      if (code) return fail("cannot set the mode of " + build.string() + ": " + code.message());
+      hasBuild = true;
+    }
+    if (hasBuild) {
+      platform::ChildLimits limits;
+      limits.cpuSeconds = BUILD_SECONDS;
+      limits.wallSeconds = 2 * BUILD_SECONDS;
+      limits.outputBytes = std::uint64_t{1} << 30;
+      const fs::path log = work_ / "output_validator_build.log";
+      const platform::ChildOutcome built = runLogged(build.string(), {}, folder, log, limits);
+      if (built.how == platform::ChildOutcome::interrupted) return Step::interrupted;
+      if (!endedWell(built)) {
+        std::string shown = shownText(readStart(log, SHOWN_LOG));
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        return fail("the build of the output validator " + package_.validatorName + " failed (" +
+                    howItEnded(built) + ")" +
+                    (shown.empty() ? ", and wrote nothing" : "; it wrote:\n" + shown));
+      }
+    }
+    if (!platform::canStart(run.string()))
+      return fail("the build of the output validator " + package_.validatorName +
+                  " left no executable run");
+    validatorProgram_ = run.string();
+    return Step::done;
+  }
+
+  struct Built {
+    std::string program;
+    bool ok = false;
+    std::string output;  // the compiler's or the build's
+  };
+
+  Step compile(const Submission& submission, const fs::path& folder, Built& built) {
+    platform::ChildLimits limits;
+    limits.cpuSeconds = config_.compilationSeconds;
+    limits.wallSeconds = 2 * config_.compilationSeconds;
+    limits.outputBytes = std::uint64_t{1} << 30;
+    const fs::path log = folder / "compile.log";
+    platform::ChildOutcome outcome;
+    std::error_code code;
+    if (submission.language == Language::buildRun) {
+      // A copy of its own: the build writes where it is.
+      const fs::path source = folder / "source";
+      fs::copy(submission.path, source, fs::copy_options::recursive, code);
+      if (code)
+        return fail("cannot copy " + submission.path + " to " + source.string() + ": " +
+                    code.message());
+      built.program = (source / "run").string();
+      outcome = runLogged((source / "build").string(), {}, source, log, limits);
+    } else {
+      built.program = (folder / "run").string();
+      std::vector<std::string> arguments = {
+          submission.language == Language::cpp ? "-std=c++20" : "-std=gnu17", "-O2", "-o",
+          built.program};
+      arguments.insert(arguments.end(), submission.sources.begin(), submission.sources.end());
+      if (submission.language == Language::c) arguments.push_back("-lm");
+      outcome = runLogged(submission.language == Language::cpp ? "g++" : "gcc", arguments, folder,
+                          log, limits);
+    }
+    if (outcome.how == platform::ChildOutcome::interrupted) return Step::interrupted;
+    built.output = readStart(log, SHOWN_LOG);
+    built.ok = endedWell(outcome) && platform::canStart(built.program);
+    if (!endedWell(outcome)) {
+      built.output += "(" + howItEnded(outcome) + ")\n";
+    } else if (!built.ok) {
+      built.output += "(no executable run left)\n";
+    }
+    return Step::done;
+  }
+
+  Step judgeSubmission(std::size_t index, const Submission& submission,
+                       const platform::ChildLimits& limits, SubmissionResult& result) {
+    if (submission.language == Language::none) {
+      result = resultOfSkipped(submission);
+      return Step::done;
+    }
+    const fs::path folder = work_ / ("submission-" + std::to_string(index + 1));
+    std::error_code code;
+    if (!fs::create_directory(folder, code))
+      return fail("cannot make the folder " + folder.string() + ": " +
+                  (code ? code.message() : "it exists"));
+    Built built;
+    if (const Step step = compile(submission, folder, built); step != Step::done) return step;
+    if (!built.ok) {
+      result = resultOfCompileError(submission, built.output);
+    } else {
+      std::vector<TestRow> rows;
+      for (std::size_t k = 0; k < package_.tests.size(); ++k) {
+        const fs::path here = folder / ("test-" + std::to_string(k + 1));
+        TestRow row;
+        const Step step = judgeTest(here, built.program, package_.tests[k], limits, row);
+        if (step != Step::done) return step;
+        rows.push_back(row);
+        fs::remove_all(here, code);
+        if (code) return fail("cannot remove " + here.string() + ": " + code.message());
+        // As verifyproblem judges a pass-fail problem: the first test not
+        // accepted is the verdict.
+        if (row.verdict != Verdict::accepted) break;
+      }
+      result = resultOfTests(submission, rows);
+    }
+    fs::remove_all(folder, code);
+    if (code) return fail("cannot remove " + folder.string() + ": " + code.message());
+    return Step::done;
+  }
+
+  Step judgeTest(const fs::path& here, const std::string& program, const PackageTest& test,
+                 const platform::ChildLimits& limits, TestRow& row) {
+    std::error_code code;
+    if (!fs::create_directory(here, code)) {
+      row = rowOfJudgeFailure(test.name, "cannot make the folder " + here.string() + ": " +
+                                             (code ? code.message() : "it exists"));
+      return Step::done;
+    }
+    // Room for the output the limit allows, so that a full disk is never
+    // taken for the submission's failure to write.
+    if (const std::uint64_t free = platform::availableBytes(here.string());
+        free < limits.outputBytes) {
+      row = rowOfJudgeFailure(test.name, "only " + std::to_string(free >> 20) + " MiB free in " +
+                                             here.string() + ", less than the output limit");
+      return Step::done;
+    }
+    const fs::path output = here / "output";
+    platform::ChildCommand run;
+    run.program = program;
+    run.workingDirectory = here.string();
+    run.standardInput = test.input;
+    run.standardOutput = output.string();
+    run.standardError = (here / "stderr").string();
+    run.limits = limits;
+    const platform::ChildOutcome ran = runner_.run(run);
+    if (ran.how == platform::ChildOutcome::interrupted) return Step::interrupted;
+    if (std::optional<TestRow> solved =
+            rowOfSolution(test.name, ran, limits, readStart(run.standardError, 4096))) {
+      row = *solved;
+      return Step::done;
+    }
+
+    if (validatorProgram_.empty()) {
+      const std::optional<std::string> answer = readWhole(test.answer);
+      const std::optional<std::string> written = readWhole(output);
+      if (!answer || !written) {
+        row =
+            rowOfJudgeFailure(test.name, "cannot read " + (answer ? output.string() : test.answer));
+      } else {
+        row = rowOfTokens(test.name, ran, validateByTokens(*answer, *written, tokenFlags_));
+      }
+      return Step::done;
+    }
+    const fs::path feedback = here / "feedback";
+    if (!fs::create_directory(feedback, code)) {
+      row = rowOfJudgeFailure(test.name, "cannot make the folder " + feedback.string() + ": " +
+                                             (code ? code.message() : "it exists"));
+      return Step::done;
+    }
+    platform::ChildCommand check;
+    check.program = validatorProgram_;
+    // The feedback folder ends in '/', as a judge host passes it: a
+    // validator that only appends the file name still finds it.
+    check.arguments = {test.input, test.answer, feedback.string() + "/"};
+    check.arguments.insert(check.arguments.end(), validatorFlags_.begin(), validatorFlags_.end());
+    check.workingDirectory = here.string();
+    check.standardInput = output.string();
+    check.standardOutput = (here / "validator_stdout").string();
+    check.standardError = (here / "validator_stderr").string();
+    check.limits.cpuSeconds = config_.validationSeconds;
+    check.limits.wallSeconds = 2 * config_.validationSeconds;
+    check.limits.memoryBytes = bytesOf(config_.validationMemoryMebibytes);
+    check.limits.outputBytes = bytesOf(config_.validationOutputMebibytes);
+    const platform::ChildOutcome checked = runner_.run(check);
+    if (checked.how == platform::ChildOutcome::interrupted) return Step::interrupted;
+    const std::string judgeError = readStart(feedback / "judgeerror.txt", 4096);
+    row = rowOfValidator(test.name, ran, checked, readStart(feedback / "judgemessage.txt", 4096),
+                         judgeError.empty() ? readStart(check.standardError, 4096) : judgeError);
+    return Step::done;
+  }
+
+  const Options& options_;
+  platform::ProcessRunner& runner_;
+  platform::StandardOutput& out_;
+  const Package& package_;
+  const ProblemConfig& config_;
+  const fs::path work_;
+  const bool colour_;
+  DefaultValidationFlags tokenFlags_;
+  std::vector<std::string> validatorFlags_;
+  std::string validatorProgram_;
+  std::uint64_t memoryBytes_ = 0;
+  std::uint64_t outputBytes_ = 0;
+  std::vector<SubmissionResult> results_;
+  std::size_t testWidth_ = 0;  // of the longest test name, for the rows to line up
+  std::string failure_;
+};
+
+}  // namespace
+
+int runPackageJudge(const Options& options, platform::ProcessRunner& runner,
+                    platform::StandardOutput& out, platform::ErrorStream& err) {
+  auto fail = [&](const std::string& message) {
+    err.write("judge: " + message + "\n");
+    return 2;
+  };
+  const ReadPackage read = readPackage(options.package);
+  if (!read.error.empty()) return fail(read.error);
+  const std::string work = platform::makeWorkFolder("judge");
+  if (work.empty()) return fail("cannot make a working folder");
+
+  PackageJudging judging(options, runner, out, read.package, work);
+  int status = 0;
+  const PackageJudging::Step step = judging.judge(status);
+  if (step == PackageJudging::Step::interrupted) {
+    err.write("judge: interrupted\n");
+    status = 128 + runner.interruption();
+  } else if (step == PackageJudging::Step::failed) {
+    status = fail(judging.failure());
+  }
+  std::error_code error;
+  fs::remove_all(work, error);
+  if (error) status = fail("cannot remove the working folder " + work + ": " + error.message());
+  return status;
+}
+
+}  // namespace judge
