@@ -9,9 +9,10 @@
 namespace pcscreen {
 
 // The length of the UTF-8 character at text[at]: 1 for an ASCII byte
-// (control bytes included, for the caller to judge), 2 to 4 for a whole
-// multi-byte sequence that is not a C1 control (U+0080 to U+009F, which some
-// terminals obey), and 0 for anything else: a stray or cut-off byte.
+// (control bytes included, for the caller to judge), 2 to 4 for a whole,
+// well-formed multi-byte sequence that is not a C1 control (U+0080 to
+// U+009F, which some terminals obey), and 0 for anything else: a stray or
+// cut-off byte, an overlong form, a surrogate, a code point past U+10FFFF.
 std::size_t utf8CharacterAt(std::string_view text, std::size_t at);
 
 }  // namespace pcscreen
