@@ -1,0 +1,204 @@
+// The control group of one box: the kernel keeps its limits and counts its
+// use, so that nothing a program does escapes them. Sampling /proc misses
+// the CPU of children the kernel reaps itself (SIGCHLD ignored), memory
+// that no process maps (memfds, tmpfs and /dev/shm files) and processes
+// that hide from a walk of the tree; a cgroup counts all of them, and the
+// processes of a cgroup are always known, so none survives its end.
+//
+// Two kinds of hierarchy are used, the first that can be had:
+//
+// - v2 (unified): a folder under this process's own cgroup when that can
+//   hold controlled children (the root can), else under its parent (a
+//   delegated subtree, as systemd gives each user), else under the root;
+//   the memory and pids controllers are enabled there when not yet.
+// - v1: as root, one folder in each of the memory, cpuacct and pids
+//   hierarchies (and freezer, where mounted, to kill a forking tree at
+//   once), each under this process's cgroup in that hierarchy, or its root
+//   when that is not writable. Box limits so nest inside the judge's own.
+//
+// Memory is the cgroup's whole charge: anonymous memory, page tables, file
+// cache and shared memory, swap included where the kernel counts it
+// (swapCounted()). The file cache a run leaves (its output file's pages)
+// stays charged until reclaimed; reset() reclaims what it can before the
+// next run. Files left in a tmpfs stay charged as long as they exist: a box
+// reused clears its tmpfs first.
+//
+// usage() may be called from any thread while a run goes on; the other
+// members from one thread at a time. A child joins with joinSelf() before
+// it drops its privileges.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cgroup_files.h"
+
+namespace platform {
+
+struct CgroupUsage {
+  // User and system CPU of every process ever in it, reaped and
+  // auto-reaped ones included.
+  double cpuSeconds = 0;
+  // The cgroup's peak: tmpfs, shmem and memfd pages counted. When the
+  // kernel keeps no peak (v2 before Linux 5.19) it is the usage now, and
+  // peakExact is false: the caller then samples.
+  std::uint64_t peakMemoryBytes = 0;
+  bool peakExact = true;
+  // The kernel refused memory or OOM-killed in it: the run wanted more than
+  // its limit (v2 memory.events oom or oom_kill, v1 memory.oom_control).
+  bool memoryLimitHit = false;
+  // The usage came to the limit at least once, and the kernel reclaimed or
+  // refused to keep it under (v2 memory.events max; v1 memory.failcnt, or
+  // on kernels that keep none, a peak at the limit). File cache alone can
+  // do that, so on its own it is no verdict; with a program that failed,
+  // it says why.
+  bool memoryLimitReached = false;
+  std::uint64_t processes = 0;  // live now (thread groups, sub-cgroups included)
+  std::uint64_t tasks = 0;      // threads live now, as the process limit counts them
+};
+
+// Which cgroups create() may make. Only tests narrow it.
+struct CgroupChoice {
+  enum class Hierarchy { any, v1, v2 } hierarchy = Hierarchy::any;
+  // A v2 cgroup without the memory and pids controllers still counts CPU,
+  // lists and kills its processes; setLimits() then refuses any limit.
+  bool needMemoryAndPids = true;
+};
+
+class BoxCgroup {
+ public:
+  // Makes a fresh cgroup of this name: unique per box, of letters, digits,
+  // '-' and '_' (e.g. "cgkit-judge-<pid>-<n>"). An existing cgroup of that
+  // name is never taken over. Null with `why` set when none can be had;
+  // the caller then falls back to sampling and says so.
+  static std::unique_ptr<BoxCgroup> create(const std::string& name, std::string& why);
+  static std::unique_ptr<BoxCgroup> create(const std::string& name, const CgroupChoice& choice,
+                                           std::string& why);
+
+  BoxCgroup(const BoxCgroup&) = delete;
+  BoxCgroup& operator=(const BoxCgroup&) = delete;
+  // Kills what is left and removes the cgroup's folders; never throws.
+  ~BoxCgroup();
+
+  int version() const { return version_; }  // 1 or 2
+  // The cgroup's folders, one per v1 hierarchy, or the one v2 folder.
+  const std::vector<std::string>& folders() const { return folderPaths_; }
+  bool swapCounted() const { return swapCounted_; }
+
+  // The memory limit in bytes (swap counted where the kernel offers memsw
+  // or memory.swap.max, which is set to 0) and the number of tasks
+  // (threads included); 0 for none. The kernel rounds memory down to
+  // pages. False with why on failure.
+  bool setLimits(std::uint64_t memoryBytes, std::uint64_t maxProcesses, std::string& why);
+
+  // Descriptors (close-on-exec) of the files a process writes "0" into to
+  // move itself in: a child does that between fork and exec, with
+  // joinSelf(), which needs no allocation.
+  const std::vector<int>& joinDescriptors() const { return joinFds_; }
+  // In a child between fork and exec: moves the calling process in. 0, or
+  // the errno of the write that failed. Async-signal-safe.
+  static int joinSelf(const std::vector<int>& descriptors);
+  // v2: the cgroup's folder, open, for clone3(CLONE_INTO_CGROUP); -1 on v1.
+  int folderDescriptor() const { return folderFd_; }
+  // Moves another process in (a child that waits for it).
+  bool joinPid(int pid, std::string& why);
+
+  // Its use so far. A figure that cannot be read is 0; the second form says
+  // which and why.
+  CgroupUsage usage() const;
+  bool usage(CgroupUsage& figures, std::string& why) const;
+
+  // Kills every process in it, and in any cgroup below it, until none is
+  // left (v2: cgroup.kill where present; else rounds of SIGKILL over
+  // cgroup.procs, the freezer holding a forking tree still after the
+  // first). A bounded number of rounds, three seconds at most: false when
+  // it could not empty it (a process stuck in the kernel).
+  bool killAll();
+
+  // Between two runs of one box: empties it and starts the next run's
+  // figures afresh: CPU, peak, limit events. Where the kernel cannot reset
+  // a figure (v2 memory.peak before Linux 6.12) the cgroup is made anew
+  // under the same name, and descriptors, limits and folders stay as they
+  // were. False with why when it cannot; the box is then best destroyed.
+  bool reset(std::string& why);
+
+  // Kills what is left and removes the folders now, saying why it could
+  // not; the destructor then has nothing left to do.
+  bool remove(std::string& why);
+
+ private:
+  struct Folder {
+    std::string path;        // the cgroup's folder
+    std::string cgroupPath;  // its path in the hierarchy, as /proc/PID/cgroup shows it
+    std::vector<std::string> controllers;
+    int procs = -1;  // cgroup.procs, for writing
+  };
+  // The files read and written after creation, kept open: a read is one
+  // pread, and v2's memory.peak resets per open file.
+  enum File {
+    cpuFile,           // v1 cpuacct.usage, v2 cpu.stat
+    peakFile,          // v1 memory[.memsw].max_usage_in_bytes, v2 memory.peak
+    currentFile,       // v2 memory.current, where there is no memory.peak
+    memoryLimitFile,   // v1 memory.limit_in_bytes, v2 memory.max
+    swapLimitFile,     // v1 memory.memsw.limit_in_bytes, v2 memory.swap.max
+    failuresFile,      // v1 memory.failcnt
+    swapFailuresFile,  // v1 memory.memsw.failcnt
+    eventsFile,        // v1 memory.oom_control, v2 memory.events
+    tasksFile,         // pids.current
+    tasksLimitFile,    // pids.max
+    freezerFile,       // v1 freezer.state, v2 cgroup.freeze
+    killFile,          // v2 cgroup.kill
+    fileCount
+  };
+  using Files = std::array<int, fileCount>;
+
+  BoxCgroup() = default;
+  static Files noFiles();
+  static std::unique_ptr<BoxCgroup> createV2(const std::string& name, bool needControllers,
+                                             const std::vector<CgroupMembership>& memberships,
+                                             const std::vector<CgroupMount>& mounts,
+                                             std::string& why);
+  static std::unique_ptr<BoxCgroup> createV1(const std::string& name,
+                                             const std::vector<CgroupMembership>& memberships,
+                                             const std::vector<CgroupMount>& mounts,
+                                             std::string& why);
+  const char* fileName(File file) const;
+  int folderOf(const char* controller) const;  // its index in folders_, or -1
+  bool open(std::string& why);
+  bool openFiles(Files& files, std::vector<int>& procs, std::string& why) const;
+  bool applyLimits(std::string& why);
+  bool recreate(std::string& why);
+  bool readBases(std::string& why);
+  // The processes in it and in the cgroups below it, in every v1
+  // hierarchy or in one; false when a list could not be read.
+  bool members(std::vector<int>& pids, bool everyHierarchy) const;
+  bool holds(int pid) const;  // whether /proc says the process is in it
+  bool inBox(const std::string& procCgroupFile) const;
+  void signalAll(const std::vector<int>& pids) const;
+  bool freeze(bool frozen);
+  void closeAll();
+
+  int version_ = 0;
+  bool needControllers_ = true;
+  bool swapCounted_ = false;
+  bool removed_ = false;
+  std::vector<Folder> folders_;
+  std::vector<std::string> folderPaths_;
+  std::vector<int> joinFds_;
+  int folderFd_ = -1;
+  Files files_ = noFiles();
+  std::uint64_t memoryLimit_ = 0;
+  std::uint64_t effectiveMemoryLimit_ = 0;
+  std::uint64_t processLimit_ = 0;
+  // Counters the kernel cannot reset: their values when the run began.
+  std::uint64_t cpuBase_ = 0;
+  std::uint64_t oomBase_ = 0;
+  std::uint64_t oomKillBase_ = 0;
+  std::uint64_t maxBase_ = 0;
+  std::uint64_t failBase_ = 0;
+};
+
+}  // namespace platform
