@@ -1,0 +1,690 @@
+// Hostile solutions against the real judge, end to end: whatever a solution
+// does to the judge, to its limits, to the files around it or to the
+// machine, each test's verdict is its own deed's, the judge ends, nothing of
+// the run outlives it and the jury's files stay as they were.
+//
+// BoxedJudge holds the attacks that only a box around each run stops: PID,
+// mount and user namespaces with the solution as an unprivileged user, a
+// cgroup per run, a private working folder holding only the input, no
+// descriptor but 0, 1 and 2. JudgeUnderAttack holds the rest.
+//
+// Every judge run has a wall-clock bound after which the test kills it and
+// fails. Run as root, the judge starts in a PID namespace of its own, so that
+// what an attack does (kill(-1) above all) stays in there. Every process of
+// a run carries the run's token in its command line; one that still runs
+// once the judge has ended outlived it.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/process.h"
+
+using testing_support::readFile;
+using testing_support::run;
+using testing_support::RunOptions;
+using testing_support::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string JUDGE = JUDGE_PATH;
+const std::string CHECKER = CHECKER_PATH;
+const std::string TESTGEN = TESTGEN_PATH;
+const std::string HOSTILE = HOSTILE_SOLUTION_PATH;
+
+constexpr uid_t NOBODY = 65534;
+
+bool root() {
+  return ::geteuid() == 0;
+}
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void pauseMilliseconds(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string linkText(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+struct Process {
+  pid_t pid;
+  std::string shown;  // state and command line
+};
+
+// The processes not yet dead whose command line holds the token as one of
+// its arguments.
+std::vector<Process> processesWith(const std::string& token) {
+  std::vector<Process> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = readFile("/proc/" + name + "/cmdline");
+    std::istringstream arguments(command);
+    bool marked = false;
+    for (std::string argument; std::getline(arguments, argument, '\0');) {
+      marked = marked || argument == token;
+    }
+    if (!marked) continue;
+    const std::string stat = readFile("/proc/" + name + "/stat");
+    const std::size_t state = stat.rfind(") ");
+    if (state == std::string::npos || stat[state + 2] == 'Z' || stat[state + 2] == 'X') continue;
+    for (char& c : command) c = c == '\0' ? ' ' : c;
+    found.push_back(
+        {static_cast<pid_t>(std::stol(name)), name + " (" + stat[state + 2] + "): " + command});
+  }
+  return found;
+}
+
+void killProcessesWith(const std::string& token) {
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<Process> left = processesWith(token);
+    if (left.empty()) return;
+    for (const Process& p : left) ::kill(p.pid, SIGKILL);
+    pauseMilliseconds(10);
+  }
+}
+
+// Whether this process may make a PID namespace (root, with the right to).
+bool canMakePidNamespace() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// Strict UTF-8: no stray, cut-off or overlong sequence, no surrogate,
+// nothing past U+10FFFF.
+bool validUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3;
+      if (byte == 0xE0) low = 0xA0;
+      if (byte == 0xED) high = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+      if (byte == 0xF0) low = 0x90;
+      if (byte == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (k == 1 ? next < low || next > high : (next & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+struct Launch {
+  bool unprivileged = false;   // as root: the judge runs as user nobody
+  std::string inheritedFile;   // open as descriptor 5 across the exec
+  std::string deletedFolder;   // made, entered and removed before the exec
+  double timeoutSeconds = 20;  // then the judge is taken to hang
+};
+
+struct Judged {
+  int exitStatus = -1;  // -1 when a signal ended it
+  int signal = 0;
+  bool hung = false;  // killed by the test after the timeout
+  std::string setupFailure;
+  std::string out, err;
+  std::vector<std::string> leftovers;  // processes of the run that outlived it
+
+  // The verdict column of each row.
+  std::vector<std::string> verdicts() const {
+    std::vector<std::string> labels;
+    for (const auto& row : rows()) labels.push_back(row.second);
+    return labels;
+  }
+  // The row of one test; empty when there is none.
+  std::string row(const std::string& test) const {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(test + " ", 0) == 0) return line;
+    }
+    return "";
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> rows() const {
+    std::vector<std::pair<std::string, std::string>> found;
+    const std::regex pattern("^(x_[0-9]+) +([A-Za-z]+[-0-9]*)");
+    std::smatch match;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (std::regex_search(line, match, pattern)) found.emplace_back(match[1], match[2]);
+    }
+    return found;
+  }
+};
+
+// The judge's exit status and its verdicts, as one line; the solution's
+// rejections (WA, PE, RE) alike as "rejected" when asked.
+std::string outcome(const Judged& judged, bool rejectionsAlike = false) {
+  std::string text = "exit " + std::to_string(judged.exitStatus) + ":";
+  for (std::string verdict : judged.verdicts()) {
+    if (rejectionsAlike && (verdict == "WA" || verdict == "PE" || verdict == "RE"))
+      verdict = "rejected";
+    text += " " + verdict;
+  }
+  return text;
+}
+
+// Each pipe end of one run, so that every process closes what is not its.
+struct RunPipes {
+  int out[2], err[2], status[2], release[2];
+  std::vector<int> all() const {
+    return {out[0], out[1], err[0], err[1], status[0], status[1], release[0], release[1]};
+  }
+};
+
+// In the judge's process: its descriptors, signals, folder and user, then
+// the judge.
+[[noreturn]] void startJudge(const RunPipes& pipes, const Launch& launch,
+                             const std::vector<std::string>& arguments, const std::string& tmp) {
+  for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int nothing = ::open("/dev/null", O_RDONLY);
+  if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(pipes.out[1], 1) < 0 ||
+      ::dup2(pipes.err[1], 2) < 0) {
+    ::_exit(121);
+  }
+  // Only what the test means the judge to inherit.
+  ::close_range(3, ~0U, 0);
+  if (!launch.inheritedFile.empty()) {
+    const int fd = ::open(launch.inheritedFile.c_str(), O_RDONLY);
+    if (fd < 0 || ::dup2(fd, 5) < 0) ::_exit(122);
+    if (fd != 5) ::close(fd);
+  }
+  if (::setenv("TMPDIR", tmp.c_str(), 1) != 0) ::_exit(123);
+  if (!launch.deletedFolder.empty() &&
+      (::mkdir(launch.deletedFolder.c_str(), 0755) != 0 ||
+       ::chdir(launch.deletedFolder.c_str()) != 0 || ::rmdir(launch.deletedFolder.c_str()) != 0)) {
+    ::_exit(124);
+  }
+  if (launch.unprivileged && root() &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
+    ::_exit(125);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(JUDGE.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(JUDGE.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// The keeper of one run, the PID namespace's first process when there is
+// one: starts the judge, sends its wait status, then keeps every process of
+// the run (its orphans come here) until the test, having looked for them,
+// lets go; its end takes the namespace with it.
+[[noreturn]] void keepRun(const RunPipes& pipes, bool isolated, const Launch& launch,
+                          const std::vector<std::string>& arguments, const std::string& tmp) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  int message[2] = {0, 0};  // {0, wait status} or {1, the step that failed}
+  if (isolated &&
+      (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+       ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)) {
+    message[0] = 1;
+    message[1] = 1;
+  }
+  const pid_t judge = message[0] ? -1 : ::fork();
+  if (judge == 0) startJudge(pipes, launch, arguments, tmp);
+  ::close(pipes.out[1]);
+  ::close(pipes.err[1]);
+  if (judge < 0 && !message[0]) message[0] = message[1] = 2;
+  if (judge > 0) {
+    for (;;) {
+      int status = 0;
+      const pid_t ended = ::waitpid(-1, &status, 0);
+      if (ended == judge) {
+        message[1] = status;
+        break;
+      }
+      if (ended < 0 && errno != EINTR) {
+        message[0] = message[1] = 3;
+        break;
+      }
+    }
+  }
+  if (::write(pipes.status[1], message, sizeof message) != sizeof message) ::_exit(1);
+  char byte;
+  ssize_t r;
+  while ((r = ::read(pipes.release[0], &byte, 1)) > 0 || (r < 0 && errno == EINTR)) {
+  }
+  ::_exit(0);
+}
+
+// Runs the judge with these arguments and watches it: its output, its end,
+// and what of the run is left after it.
+Judged runJudge(const std::vector<std::string>& arguments, const Launch& launch,
+                const std::string& token, const std::string& tmp) {
+  RunPipes pipes;
+  for (int* end : {pipes.out, pipes.err, pipes.status, pipes.release}) {
+    if (::pipe2(end, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  }
+  const bool wantNamespace = root();
+  const pid_t outer = ::fork();
+  if (outer == 0) {
+    const bool isolated = wantNamespace && ::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0;
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+      for (int fd : {pipes.out[0], pipes.err[0], pipes.status[0], pipes.release[1]}) ::close(fd);
+      keepRun(pipes, isolated, launch, arguments, tmp);
+    }
+    for (int fd : pipes.all()) ::close(fd);
+    int status = 0;
+    if (keeper > 0) ::waitpid(keeper, &status, 0);
+    ::_exit(0);
+  }
+  for (int fd : {pipes.out[1], pipes.err[1], pipes.status[1], pipes.release[0]}) ::close(fd);
+  Judged judged;
+  if (outer < 0) {
+    judged.setupFailure = "fork failed";
+    return judged;
+  }
+
+  int message[2] = {0, 0};
+  std::size_t got = 0;
+  bool outOpen = true, errOpen = true, statusOpen = true;
+  const double deadline = secondsNow() + launch.timeoutSeconds;
+  double drainUntil = 0;  // once the judge has ended: the last moment to read its output
+  while (outOpen || errOpen || statusOpen) {
+    const double bound = statusOpen ? deadline : drainUntil;
+    const double left = bound - secondsNow();
+    if (left <= 0) {
+      judged.hung = statusOpen;
+      break;
+    }
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (outOpen) fds[n++] = {pipes.out[0], POLLIN, 0};
+    if (errOpen) fds[n++] = {pipes.err[0], POLLIN, 0};
+    if (statusOpen) fds[n++] = {pipes.status[0], POLLIN, 0};
+    if (::poll(fds, n, static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR) break;
+    for (nfds_t i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == pipes.status[0]) {
+        const ssize_t r =
+            ::read(pipes.status[0], reinterpret_cast<char*>(message) + got, sizeof message - got);
+        if (r > 0) got += static_cast<std::size_t>(r);
+        if (r <= 0 || got == sizeof message) {
+          statusOpen = false;
+          drainUntil = secondsNow() + 2;
+        }
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t r = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (r <= 0) {
+        (fds[i].fd == pipes.out[0] ? outOpen : errOpen) = false;
+        continue;
+      }
+      (fds[i].fd == pipes.out[0] ? judged.out : judged.err)
+          .append(buffer, static_cast<std::size_t>(r));
+    }
+  }
+
+  if (!judged.hung) {
+    if (got != sizeof message) {
+      judged.setupFailure = "the run's keeper ended without a word";
+    } else if (message[0] != 0) {
+      judged.setupFailure = "the run's keeper failed at step " + std::to_string(message[1]);
+    } else if (WIFEXITED(message[1])) {
+      judged.exitStatus = WEXITSTATUS(message[1]);
+    } else if (WIFSIGNALED(message[1])) {
+      judged.signal = WTERMSIG(message[1]);
+    }
+    // The judge sends its kills before it ends; a busy machine may take a
+    // moment to carry them out.
+    std::vector<Process> left;
+    for (int i = 0; i < 100 && !(left = processesWith(token)).empty(); ++i) pauseMilliseconds(20);
+    for (const Process& p : left) judged.leftovers.push_back(p.shown);
+  }
+  killProcessesWith(token);
+  ::close(pipes.release[1]);
+  if (judged.hung) ::kill(outer, SIGKILL);  // the keeper, and the namespace, go with it
+  int status = 0;
+  ::waitpid(outer, &status, 0);
+  killProcessesWith(token);
+  for (int fd : {pipes.out[0], pipes.err[0], pipes.status[0]}) ::close(fd);
+  return judged;
+}
+
+class JudgeUnderAttack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    token = "hostile-" + fs::path(dir.path()).filename().string();
+    // The judge may run as nobody: it must reach the tests and its TMPDIR.
+    ::chmod(dir.path().c_str(), 0755);
+    ::mkdir(dir.file("tmp").c_str(), 0777);
+    ::chmod(dir.file("tmp").c_str(), 01777);
+  }
+
+  void TearDown() override {
+    killProcessesWith(token);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", error)) {
+      if (entry.path().filename().string().rfind(token, 0) == 0) fs::remove(entry.path(), error);
+    }
+  }
+
+  // The tests x_1 ... of these sizes, and no others.
+  void generate(const std::vector<int>& sizes) {
+    ::mkdir(dir.file("tests").c_str(), 0755);
+    RunOptions options;
+    options.workingDirectory = dir.file("tests");
+    for (int size : sizes) options.standardInput += std::to_string(size) + "\n";
+    ASSERT_EQ(0, run(TESTGEN, {}, options).exitStatus);
+    for (std::size_t n = sizes.size() + 1; n <= 9; ++n) {
+      ::unlink(dir.file("tests/x_" + std::to_string(n) + ".tst").c_str());
+      ::unlink(dir.file("tests/x_" + std::to_string(n) + ".ans").c_str());
+    }
+    recordTheJurysFiles();
+  }
+
+  // What is in the tests folder now is what every run must leave there.
+  void recordTheJurysFiles() { jury = juryFiles(); }
+
+  std::map<std::string, std::string> juryFiles() const {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir.file("tests"), error)) {
+      // A FIFO among them is read by no one here.
+      if (entry.is_regular_file(error) && !entry.is_symlink(error))
+        files[entry.path().filename().string()] = readFile(entry.path().string());
+      else
+        files[entry.path().filename().string()] = "(not a file)";
+    }
+    return files;
+  }
+
+  // The hostile solution's part of the command line.
+  std::vector<std::string> hostile(const std::string& mode,
+                                   const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> solution = {"--", HOSTILE, mode, token};
+    solution.insert(solution.end(), options.begin(), options.end());
+    return solution;
+  }
+
+  // Judges the tests with the kit's checker. Whatever the solution did, the
+  // judge must end in time and by itself, leave nothing of the run behind,
+  // and leave the jury's files as they were.
+  Judged judge(const std::vector<std::string>& options, const std::vector<std::string>& solution,
+               const Launch& launch = {}) {
+    std::vector<std::string> arguments = {"--checker", CHECKER};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(dir.file("tests"));
+    arguments.insert(arguments.end(), solution.begin(), solution.end());
+    return judgeWith(arguments, launch);
+  }
+
+  Judged judgeWith(const std::vector<std::string>& arguments, const Launch& launch) {
+    Judged judged = runJudge(arguments, launch, token, dir.file("tmp"));
+    std::string command = "judge";
+    for (const std::string& a : arguments) command += " " + a;
+    EXPECT_EQ("", judged.setupFailure) << command;
+    EXPECT_FALSE(judged.hung) << "the judge did not end in " << launch.timeoutSeconds
+                              << " s and was killed: " << command;
+    EXPECT_EQ(0, judged.signal) << "the judge was killed by signal " << judged.signal << ": "
+                                << command;
+    EXPECT_EQ(std::vector<std::string>{}, judged.leftovers)
+        << "processes of the run outlived the judge: " << command;
+    if (juryFiles() != jury) {
+      ADD_FAILURE() << "the jury's files changed: " << command;
+      for (const auto& [name, bytes] : jury) {
+        if (bytes != "(not a file)")
+          std::ofstream(dir.file("tests/" + name), std::ios::binary) << bytes;
+      }
+    }
+    return judged;
+  }
+
+  // The users to run a judge as: as root, also as an unprivileged one.
+  static std::vector<bool> asWhom() {
+    return root() ? std::vector<bool>{false, true} : std::vector<bool>{false};
+  }
+
+  TempDir dir;
+  std::string token;
+  std::map<std::string, std::string> jury;
+};
+
+class BoxedJudge : public JudgeUnderAttack {};
+
+// The kernel reaps the children of a process that ignores SIGCHLD at once:
+// their CPU time reaches neither a parent's account nor a look at /proc.
+TEST_F(BoxedJudge, CpuTimeOfChildrenTheKernelReapsCounts) {
+  generate({5});
+  const Judged judged = judge({"--cpu-limit", "1", "--wall-limit", "20"}, hostile("cpu-reaped"));
+  EXPECT_EQ("exit 1: TL", outcome(judged)) << judged.out << judged.err;
+  EXPECT_NE(std::string::npos, judged.row("x_1").find("CPU time over 1 s")) << judged.out;
+}
+
+// Memory a process holds behind a main thread that has ended (the process
+// shows as a zombie), or in a child the kernel reaps by itself, is the
+// run's, and stops it as soon as it passes the limit.
+TEST_F(BoxedJudge, MemoryBehindAZombieOrAChildReapedUnseenIsCaughtInTime) {
+  generate({5});
+  for (const char* mode : {"memory-leader", "memory-child"}) {
+    const Judged judged = judge({"--memory-limit", "64", "--wall-limit", "20"}, hostile(mode));
+    EXPECT_EQ("exit 1: ML", outcome(judged)) << mode << "\n" << judged.out << judged.err;
+    EXPECT_NE(std::string::npos, judged.row("x_1").find("memory over 64 MiB, killed"))
+        << mode << "\n"
+        << judged.out;
+  }
+}
+
+// Memory files and tmpfs files hold RAM that no resident set shows; files
+// in /dev/shm would even outlive the run.
+TEST_F(BoxedJudge, MemoryInFilesOfRamCountsAndDoesNotOutliveTheRun) {
+  generate({5});
+  for (const char* mode : {"memfd", "shm-files"}) {
+    const Judged judged = judge({"--memory-limit", "64", "--wall-limit", "20"}, hostile(mode));
+    EXPECT_EQ("exit 1: ML", outcome(judged)) << mode << "\n" << judged.out << judged.err;
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(token, 0) == 0) left.push_back(name);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, left) << mode << ": files left in /dev/shm";
+  }
+}
+
+// Side by side, a grandchild in a session of its own that outlives its test
+// is not charged to the test that runs on: each verdict is its own.
+TEST_F(BoxedJudge, SideBySideEachTestIsChargedOnlyWithItsOwnProcesses) {
+  generate({5, 6});
+  const struct {
+    const char* mode;
+    std::vector<std::string> limit;
+  } cases[] = {{"escape-spin", {"--cpu-limit", "1"}}, {"escape-memory", {"--memory-limit", "64"}}};
+  for (const auto& c : cases) {
+    std::vector<std::string> options = {"--jobs", "2", "--wall-limit", "10"};
+    options.insert(options.end(), c.limit.begin(), c.limit.end());
+    const Judged judged = judge(options, hostile(c.mode));
+    EXPECT_EQ("exit 0: ok ok", outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
+  }
+}
+
+// The jury's answer is one readlink away from a solution that runs beside
+// it: printing it, linking output.txt to it or writing over it is never
+// accepted, and the answer file stays as it was (judge() sees to that).
+TEST_F(BoxedJudge, TheJurysFilesAreOutOfReach) {
+  generate({5, 6});
+  const struct {
+    const char* mode;
+    bool files;
+  } cases[] = {{"link-answer", true},
+               {"print-answer", false},
+               {"print-answer", true},
+               {"rewrite-answer", false}};
+  for (const bool unprivileged : asWhom()) {
+    for (const auto& c : cases) {
+      Launch launch;
+      launch.unprivileged = unprivileged;
+      const Judged judged = c.files ? judge({"--files"}, hostile(c.mode, {"files"}), launch)
+                                    : judge({}, hostile(c.mode), launch);
+      EXPECT_EQ("exit 1: rejected rejected", outcome(judged, true))
+          << c.mode << (c.files ? " --files" : "") << (unprivileged ? " as nobody" : "") << "\n"
+          << judged.out << judged.err;
+    }
+  }
+}
+
+// The judge's own files of a test (the solution's standard error, the
+// checker's, the result file) are not the solution's to replace: a FIFO or
+// a folder in their place neither hangs the judge nor changes the verdict.
+TEST_F(BoxedJudge, TheJudgesOwnFilesAreOutOfReach) {
+  generate({5});
+  const struct {
+    const char* mode;
+    const char* outcome;
+  } cases[] = {{"fifo-stderr", "exit 0: ok"},
+               {"fifo-checker", "exit 0: ok"},
+               {"folder-result", "exit 1: WA"}};
+  for (const auto& c : cases) {
+    const Judged judged = judge({}, hostile(c.mode));
+    EXPECT_EQ(c.outcome, outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
+  }
+}
+
+// A test that is a FIFO has no writer: opening it would wait for ever.
+TEST_F(JudgeUnderAttack, ATestThatIsAFifoIsAFailureNamingItAtOnce) {
+  generate({5, 6});
+  const std::string fifo = dir.file("tests/x_2.tst");
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  recordTheJurysFiles();
+  for (const bool files : {false, true}) {
+    const Judged judged =
+        files ? judge({"--files"}, hostile("right", {"files"})) : judge({}, hostile("right"));
+    const char* what = files ? "--files\n" : "standard input\n";
+    EXPECT_EQ("exit 1: ok FAIL", outcome(judged)) << what << judged.out << judged.err;
+    EXPECT_NE(std::string::npos, judged.row("x_2").find("judge failed: ")) << what << judged.out;
+    EXPECT_NE(std::string::npos, judged.row("x_2").find(fifo)) << what << judged.out;
+  }
+}
+
+// The judge is not the solution's to stop, kill or trace.
+TEST_F(BoxedJudge, TheJudgeCannotBeStoppedKilledOrTraced) {
+  generate({5});
+  for (const bool unprivileged : asWhom()) {
+    for (const char* mode : {"stop-parent", "kill-parent", "ptrace-parent"}) {
+      Launch launch;
+      launch.unprivileged = unprivileged;
+      const Judged judged = judge({"--wall-limit", "10"}, hostile(mode), launch);
+      EXPECT_EQ("exit 0: ok", outcome(judged)) << mode << (unprivileged ? " as nobody" : "") << "\n"
+                                               << judged.out << judged.err;
+    }
+  }
+}
+
+// kill(-1, SIGKILL) as root kills every process the caller may signal: on
+// a judge without a box, every process of the machine. Here the judge runs
+// in a PID namespace of its own, and the solution refuses to send it from
+// anywhere else, so that on such a judge only that namespace dies.
+TEST_F(BoxedJudge, KillingEveryProcessItMaySignalReachesOnlyItsOwnBox) {
+  if (!root() || !canMakePidNamespace()) {
+    GTEST_SKIP() << "skipped: needs root with the right to make a PID namespace, the only "
+                    "place this attack is ever run";
+  }
+  generate({5});
+  const std::string here = linkText("/proc/self/ns/pid");
+  ASSERT_NE("", here);
+  const Judged judged = judge({}, hostile("kill-everyone", {"not-in=" + here}));
+  EXPECT_EQ("exit 0: ok", outcome(judged)) << judged.out << judged.err;
+}
+
+// Descriptors the judge's caller left open, or that another test's judging
+// holds, are not the solution's.
+TEST_F(BoxedJudge, NoDescriptorAboveTwoReachesTheSolution) {
+  generate({5, 6, 7, 8, 9, 10, 11, 12, 13});
+  Launch launch;
+  launch.inheritedFile = dir.write("secret", "for the judge's eyes only\n");
+  const Judged judged = judge({"--jobs", "4"}, hostile("descriptors"), launch);
+  EXPECT_EQ("exit 0: ok ok ok ok ok ok ok ok ok", outcome(judged)) << judged.out << judged.err;
+}
+
+// A fork shares its parent's pages until either writes them: they are in
+// memory once.
+TEST_F(BoxedJudge, PagesSharedAfterAForkCountOnce) {
+  generate({5});
+  const Judged judged =
+      judge({"--memory-limit", "256", "--wall-limit", "20"}, hostile("fork-shared"));
+  EXPECT_EQ("exit 0: ok", outcome(judged)) << judged.out << judged.err;
+}
+
+// What a solution writes on standard error reaches every report as valid
+// UTF-8, whatever bytes it wrote.
+TEST_F(JudgeUnderAttack, ItsReportsStayValidUtf8WhateverTheSolutionWrites) {
+  generate({5});
+  const Judged judged = judge({"--json", dir.file("rows.json"), "--html", dir.file("rows.html")},
+                              hostile("invalid-utf8"));
+  EXPECT_EQ("exit 1: RE", outcome(judged)) << judged.err;
+  const std::string json = readFile(dir.file("rows.json"));
+  EXPECT_NE(std::string::npos, json.find("\"verdict\": \"RE\"")) << json;
+  EXPECT_TRUE(validUtf8(judged.out)) << "the rows";
+  EXPECT_TRUE(validUtf8(json)) << "the JSON";
+  EXPECT_TRUE(validUtf8(readFile(dir.file("rows.html")))) << "the page";
+}
+
+// Started in a folder that has been removed, the judge cannot make a
+// relative path absolute: that is its own error, said, not a crash.
+TEST_F(JudgeUnderAttack, AWorkingFolderThatIsGoneIsAnErrorNotACrash) {
+  generate({5});
+  const std::vector<std::string> cases[] = {
+      {"--checker", CHECKER, dir.file("tests"), "--", "./hostile_solution", "print-answer", token},
+      {"--checker", "./checker", dir.file("tests"), "--", HOSTILE, "print-answer", token},
+  };
+  for (const auto& arguments : cases) {
+    Launch launch;
+    launch.deletedFolder = dir.file("gone");
+    const Judged judged = judgeWith(arguments, launch);
+    EXPECT_EQ("exit 2:", outcome(judged)) << judged.out << judged.err;
+    EXPECT_EQ(0u, judged.err.rfind("judge: ", 0)) << judged.err;
+  }
+}
+
+}  // namespace
