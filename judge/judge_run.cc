@@ -14,6 +14,7 @@
 #include "judge/html_report.h"
 #include "judge/report.h"
 #include "platform/child_process.h"
+#include "platform/work_files.h"
 #include "validator/test_format.h"
 #include "visualiser/test_picture.h"
 
@@ -21,16 +22,21 @@ namespace judge {
 namespace fs = std::filesystem;
 namespace {
 
+// The tasks (threads too) a solution's box may hold at once: a fork bomb
+// stops there.
+constexpr std::uint64_t PROCESS_LIMIT = 256;
+
 struct TestFile {
   long number;
   std::string name;  // x_N
 };
 
-std::vector<TestFile> findTests(const fs::path& folder, std::error_code& error) {
+std::optional<std::vector<TestFile>> findTests(const std::string& folder, std::string& failure) {
+  const auto names = platform::folderEntries(folder, failure);
+  if (!names) return std::nullopt;
   std::vector<TestFile> tests;
   const std::regex pattern("x_([0-9]{1,9})\\.tst");
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const std::string file = entry.path().filename().string();
+  for (const std::string& file : *names) {
     std::smatch match;
     if (std::regex_match(file, match, pattern)) {
       tests.push_back({std::stol(match[1]), file.substr(0, file.size() - 4)});
@@ -39,14 +45,6 @@ std::vector<TestFile> findTests(const fs::path& folder, std::error_code& error) 
   std::sort(tests.begin(), tests.end(),
             [](const TestFile& a, const TestFile& b) { return a.number < b.number; });
   return tests;
-}
-
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // The checker built with the judge: in the same build tree, or installed
@@ -61,111 +59,144 @@ std::string defaultChecker() {
   return "checker";
 }
 
-// A program named by a path keeps working from another folder.
+// A program named by a path keeps working from another folder; empty when
+// the current folder is gone and a relative path means nothing.
 std::string usablePath(const std::string& program) {
   if (program.find('/') == std::string::npos) return program;
-  return fs::absolute(program).string();
+  return platform::absolutePath(program);
 }
 
-// Reads at most limit bytes of a file.
-std::string readStart(const fs::path& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(limit, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return bytes;
+// What the judge reads back of a run: at most limit bytes, and nothing when
+// the file is anything but a regular file.
+std::string readBack(const std::string& path, std::size_t limit) {
+  std::string ignored;
+  return platform::readRegularFile(path, limit, ignored).value_or("");
 }
 
-// One test, from its own folder under the work folder to its row.
+constexpr std::size_t RESULT_FILE_LIMIT = 64 * 1024;
+
+// One test, from its own folder under the work folder to its row. The
+// solution runs in a box whose one writable folder is its slot's (one per
+// job), emptied before each test; the judge's own files of the test
+// (standard output and error, the checker's result) lie beside it, where
+// the box cannot reach.
 class TestJudging {
  public:
-  TestJudging(const Options& options, platform::ProcessRunner& runner, const fs::path& folder,
-              const fs::path& work, const std::vector<std::string>& solution,
-              const std::string& checker, const platform::ChildLimits& limits)
+  TestJudging(const Options& options, platform::ProcessRunner& runner, const std::string& folder,
+              const std::string& work, const std::vector<std::string>& solution,
+              const std::vector<std::string>& shownPaths, const std::string& checker,
+              const platform::ChildLimits& limits)
       : options_(options),
         runner_(runner),
         folder_(folder),
         work_(work),
         solution_(solution),
+        shownPaths_(shownPaths),
         checker_(checker),
         limits_(limits) {}
 
   enum class Ending { row, interrupted, solutionNotStarted };
 
-  Ending judge(const TestFile& test, TestRow& row) const {
-    std::error_code error;
-    const fs::path here = work_ / test.name;
-    if (!fs::create_directory(here, error)) {
-      row = rowOfJudgeFailure(test.name, "cannot make the folder " + here.string() + ": " +
-                                             (error ? error.message() : "it exists"));
+  Ending judge(const TestFile& test, std::size_t slot, TestRow& row) const {
+    std::string failure;
+    const std::string here = work_ + "/" + test.name;
+    const std::string box = work_ + "/slot-" + std::to_string(slot);
+    const std::string testFile = folder_ + "/" + test.name + ".tst";
+    const std::string answerFile = folder_ + "/" + test.name + ".ans";
+    // The box's folder is made at the slot's first test and emptied before
+    // every other.
+    const bool boxReady = platform::folderEntries(box, failure)
+                              ? platform::emptyFolder(box, failure)
+                              : platform::makeFolder(box, failure);
+    if (!platform::makeFolder(here, failure) || !boxReady ||
+        !platform::isRegularFile(testFile, failure) ||
+        !platform::isRegularFile(answerFile, failure)) {
+      row = rowOfJudgeFailure(test.name, failure);
       return Ending::row;
     }
-    const std::string testFile = (folder_ / (test.name + ".tst")).string();
-    const fs::path output = here / "output.txt";
     // Room for the output the limit allows, so that a full disk is never
     // taken for the solution's failure to write.
-    if (const std::uint64_t free = platform::availableBytes(here.string());
-        free < limits_.outputBytes) {
+    if (const std::uint64_t free = platform::availableBytes(here); free < limits_.outputBytes) {
       row = rowOfJudgeFailure(test.name, "only " + std::to_string(free >> 20) + " MiB free in " +
-                                             here.string() + ", less than the output limit");
+                                             here + ", less than the output limit");
       return Ending::row;
     }
 
+    const std::string output = here + "/output.txt";
     platform::ChildCommand run;
     run.program = solution_[0];
     run.arguments.assign(solution_.begin() + 1, solution_.end());
-    run.workingDirectory = here.string();
+    run.workingDirectory = box;
+    run.boxed = options_.box;
+    run.readOnlyPaths = shownPaths_;
     run.limits = limits_;
-    run.standardError = (here / "stderr.txt").string();
+    run.standardError = here + "/stderr.txt";
     if (options_.files) {
-      if (!fs::is_regular_file(testFile, error) ||
-          !fs::copy_file(testFile, here / "input.txt", error)) {
-        row = rowOfJudgeFailure(test.name, "cannot copy " + testFile + " to " +
-                                               (here / "input.txt").string() + ": " +
-                                               (error ? error.message() : "not a file"));
+      if (!platform::copyRegularFile(testFile, box + "/input.txt", 0, failure)) {
+        row = rowOfJudgeFailure(test.name, failure);
         return Ending::row;
       }
-      run.standardOutput = (here / "stdout.txt").string();
+      run.standardOutput = here + "/stdout.txt";
     } else {
       run.standardInput = testFile;
-      run.standardOutput = output.string();
+      run.standardOutput = output;
     }
     platform::ChildOutcome ran = runner_.run(run);
     if (ran.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
     if (ran.how == platform::ChildOutcome::notStarted) return Ending::solutionNotStarted;
-    // The kernel's limit stops a write to output.txt as it stops one to
-    // standard output; a solution that ignored SIGXFSZ leaves it full.
-    if (options_.files && ran.how == platform::ChildOutcome::exited && limits_.outputBytes > 0 &&
-        fs::file_size(output, error) >= limits_.outputBytes && !error) {
-      ran.how = platform::ChildOutcome::outputLimit;
-    }
+    if (options_.files) takeOutputFile(box + "/output.txt", output, ran);
 
     std::optional<TestRow> solved =
-        rowOfSolution(test.name, ran, limits_, readStart(run.standardError, 4096));
+        rowOfSolution(test.name, ran, limits_, readBack(run.standardError, 4096));
     if (solved) {
       row = *solved;
+      keepIsolation(ran, row);
       return Ending::row;
     }
-    const fs::path result = here / "result.txt";
+    const std::string result = here + "/result.txt";
     platform::ChildCommand check;
     check.program = checker_;
-    check.arguments = {testFile, output.string(), (folder_ / (test.name + ".ans")).string(),
-                       result.string()};
-    check.standardError = (here / "checker.txt").string();
+    check.arguments = {testFile, output, answerFile, result};
+    check.standardError = here + "/checker.txt";
     check.limits.wallSeconds = 60;
     const platform::ChildOutcome checked = runner_.run(check);
     if (checked.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
-    row = rowOfCheck(test.name, ran, checked, readWhole(result),
-                     readWhole(here / "checker.txt").value_or(""));
+    std::string ignored;
+    row = rowOfCheck(test.name, ran, checked,
+                     platform::readRegularFile(result, RESULT_FILE_LIMIT, ignored),
+                     readBack(here + "/checker.txt", RESULT_FILE_LIMIT));
+    keepIsolation(ran, row);
     return Ending::row;
   }
 
  private:
+  static void keepIsolation(const platform::ChildOutcome& ran, TestRow& row) {
+    row.isolation = ran.isolation;
+    row.isolationNote = ran.isolationNote;
+  }
+
+  // The output file the solution wrote in its folder becomes the judge's
+  // own copy, which the checker reads. Only a regular file counts: a link
+  // (to the jury's answer, say) or a FIFO in its place is no output, and the
+  // checker finds none. The kernel's limit stops a write to it as it stops
+  // one to standard output; a solution that ignored SIGXFSZ leaves it full.
+  void takeOutputFile(const std::string& written, const std::string& output,
+                      platform::ChildOutcome& ran) const {
+    std::string failure;
+    std::uint64_t copied = 0;
+    if (!platform::copyRegularFile(written, output, limits_.outputBytes, failure, &copied)) return;
+    if (ran.how == platform::ChildOutcome::exited && limits_.outputBytes > 0 &&
+        copied >= limits_.outputBytes) {
+      ran.how = platform::ChildOutcome::outputLimit;
+    }
+  }
+
   const Options& options_;
   platform::ProcessRunner& runner_;
-  const fs::path folder_;
-  const fs::path work_;
+  const std::string folder_;
+  const std::string work_;
   const std::vector<std::string>& solution_;
+  const std::vector<std::string>& shownPaths_;
   const std::string checker_;
   const platform::ChildLimits limits_;
 };
@@ -178,21 +209,34 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     err.write("judge: " + message + "\n");
     return 2;
   };
-  std::error_code error;
-  const fs::path folder = fs::absolute(options.testsFolder, error);
-  if (!fs::is_directory(folder, error)) return fail("no tests folder " + options.testsFolder);
-  const std::vector<TestFile> tests = findTests(folder, error);
-  if (error) return fail("cannot read the tests folder " + options.testsFolder);
+  const std::string folder = platform::absolutePath(options.testsFolder);
+  if (folder.empty()) return fail("cannot tell the current folder: it is gone");
+  std::string failure;
+  const auto found = findTests(folder, failure);
+  if (!found) return fail("no tests folder " + options.testsFolder + " (" + failure + ")");
+  const std::vector<TestFile>& tests = *found;
   if (tests.empty()) return fail("no tests (x_N.tst) in " + options.testsFolder);
 
   std::vector<std::string> solution = options.solution;
   solution[0] = usablePath(solution[0]);
-  if (!platform::canStart(solution[0])) {
+  if (solution[0].empty() || !platform::canStart(solution[0])) {
     return fail("cannot start the solution " + options.solution[0]);
+  }
+  // The solution's arguments that name files are shown in its box, where
+  // its folder is another: by their whole paths.
+  std::vector<std::string> shownPaths;
+  for (std::size_t i = 1; i < solution.size(); ++i) {
+    std::string ignored;
+    if (platform::isRegularFile(solution[i], ignored)) {
+      solution[i] = platform::absolutePath(solution[i]);
+      shownPaths.push_back(solution[i]);
+    }
   }
   const std::string checker =
       options.checker.empty() ? defaultChecker() : usablePath(options.checker);
-  if (!platform::canStart(checker)) return fail("cannot start the checker " + checker);
+  if (checker.empty() || !platform::canStart(checker)) {
+    return fail("cannot start the checker " + options.checker);
+  }
 
   const std::string work = platform::makeWorkFolder("judge");
   if (work.empty()) return fail("cannot make a working folder");
@@ -202,8 +246,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   limits.wallSeconds = options.wallSeconds;
   limits.memoryBytes = static_cast<std::uint64_t>(std::llround(options.memoryMebibytes * 1048576));
   limits.outputBytes = static_cast<std::uint64_t>(std::llround(options.outputMebibytes * 1048576));
+  limits.processes = PROCESS_LIMIT;
   const bool colour = platform::standardOutputIsTerminal();
-  const TestJudging judging(options, runner, folder, work, solution, checker, limits);
+  const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, limits);
 
   // Workers take the tests in order; this thread prints each row once it
   // and every row before it are done.
@@ -213,7 +258,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   std::size_t next = 0;
   bool stop = false;
   TestJudging::Ending ending = TestJudging::Ending::row;
-  auto workOnTests = [&] {
+  auto workOnTests = [&](std::size_t slot) {
     for (;;) {
       std::size_t index;
       {
@@ -222,7 +267,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
         index = next++;
       }
       TestRow row;
-      const TestJudging::Ending ended = judging.judge(tests[index], row);
+      const TestJudging::Ending ended = judging.judge(tests[index], slot, row);
       std::lock_guard<std::mutex> lock(mutex);
       if (ended == TestJudging::Ending::row) {
         rows[index] = row;
@@ -241,7 +286,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     // One test at a time: this thread judges and prints, with no hand-over.
     for (std::size_t i = 0; i < tests.size(); ++i) {
       TestRow row;
-      ending = judging.judge(tests[i], row);
+      ending = judging.judge(tests[i], 0, row);
       if (ending != TestJudging::Ending::row) break;
       printed.push_back(row);
       out.write(formatRow(row, colour));
@@ -249,7 +294,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     }
   } else {
     for (int i = 0; i < options.jobs && i < static_cast<int>(tests.size()); ++i)
-      workers.emplace_back(workOnTests);
+      workers.emplace_back(workOnTests, static_cast<std::size_t>(i));
   }
   if (!workers.empty()) {
     std::unique_lock<std::mutex> lock(mutex);
@@ -272,20 +317,22 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   } else if (ending == TestJudging::Ending::solutionNotStarted) {
     status = fail("cannot start the solution " + options.solution[0]);
   }
-  fs::remove_all(work, error);
-  if (error) status = fail("cannot remove the working folder " + work + ": " + error.message());
+  if (!platform::removeTree(work, failure)) {
+    status = fail("cannot remove the working folder " + work + ": " + failure);
+  }
   if (status != 0) return status;
 
   out.write(formatSummary(printed, colour));
+  out.write(isolationLine(printed) + "\n");
   out.flush();
   if (!options.html.empty()) {
     // The pictures are the judge's own reading of its tests.
     std::vector<std::string> pictures;
     for (std::size_t i = 0; i < printed.size(); ++i) {
-      const fs::path test = folder / (tests[i].name + ".tst");
-      const validator::CheckedTest checked = validator::checkTest(readStart(test, 64 * 1024));
+      const std::string test = folder + "/" + tests[i].name + ".tst";
+      const validator::CheckedTest checked = validator::checkTest(readBack(test, 64 * 1024));
       const validator::CheckedAnswer answer =
-          validator::checkAnswer(readStart(folder / (tests[i].name + ".ans"), 4096));
+          validator::checkAnswer(readBack(folder + "/" + tests[i].name + ".ans", 4096));
       pictures.push_back(
           checked.valid
               ? visualiser::renderTestSvg(checked, tests[i].name + ".tst",
@@ -294,6 +341,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     }
     std::string summary = formatSummary(printed, false);
     summary.pop_back();
+    summary += ". " + isolationLine(printed);
     std::ofstream html(options.html, std::ios::binary);
     html << formatHtml({options, printed, pictures, summary});
     html.close();

@@ -39,11 +39,17 @@ const char USAGE[] =
     "                         a limit given on the command line replaces the\n"
     "                         package's, --cpu-limit its time limit\n"
     "  --verbose              with a package: a row per test too\n"
+    "  --no-box               run the solution without a box of its own, as\n"
+    "                         you, its limits sampled (for a solution that needs\n"
+    "                         more of the machine than a box shows)\n"
     "  --version              the kit's version\n"
     "  -h, --help             this text\n"
     "\n"
     "The limits hold for the solution and every process it starts; everything\n"
-    "left of them when a test ends is killed.\n"
+    "left of them when a test ends is killed. Each test's solution runs in a box\n"
+    "of its own where the machine allows: new namespaces, an unprivileged user,\n"
+    "the system read-only and no file of yours but its program and arguments,\n"
+    "limits a cgroup keeps. The summary says how the runs were kept.\n"
     "\n"
     "exit status: 0 every test accepted, 1 any test not accepted (a failed\n"
     "check or a step of the judge that failed on a test included), 2 the\n"
@@ -53,9 +59,9 @@ const char USAGE[] =
     "submission judged got its promised verdict, 1 any did not, 2 a package\n"
     "it cannot read or an output validator that does not build.\n"
     "\n"
-    "judge is a local tool for problem setters, not a security sandbox: the\n"
-    "solution runs as you, with your rights, and can read and write your files.\n"
-    "Judge only programs you trust.\n";
+    "Without a box (--no-box, or a machine that gives none, as the summary\n"
+    "then says) judge is no security sandbox: the solution runs as you, with\n"
+    "your rights, and can read and write your files.\n";
 
 namespace {
 
@@ -104,9 +110,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       word = word.substr(0, equals);
       hasValue = true;
     }
-    if (word == "--files" || word == "--verbose") {
+    if (word == "--files" || word == "--verbose" || word == "--no-box") {
       if (hasValue) return fail(word + " takes no value");
-      (word == "--files" ? o.files : o.verbose) = true;
+      if (word == "--no-box") {
+        o.box = false;
+      } else {
+        (word == "--files" ? o.files : o.verbose) = true;
+      }
       continue;
     }
     constexpr double MILLISECOND = 1e-3, BYTE = 1.0 / (1 << 20);

@@ -23,6 +23,7 @@ struct Options {
   std::string html;      // empty: no report page
   std::string package;   // a problem package to judge its own submissions on
   bool verbose = false;  // with a package: a row per test too
+  bool box = true;       // each test's solution in a box of its own
   // Which limits the command line gave: a package's own hold otherwise.
   bool cpuGiven = false, wallGiven = false, memoryGiven = false, outputGiven = false;
   bool help = false;

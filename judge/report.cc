@@ -273,6 +273,41 @@ std::string formatSummary(const std::vector<TestRow>& rows, bool colour) {
   return line + "\n";
 }
 
+namespace {
+
+const char* isolationName(platform::ChildOutcome::Isolation isolation) {
+  switch (isolation) {
+    case platform::ChildOutcome::Isolation::boxAndCgroup:
+      return "box and cgroup";
+    case platform::ChildOutcome::Isolation::box:
+      return "box, limits sampled";
+    case platform::ChildOutcome::Isolation::none:
+      break;
+  }
+  return "none";
+}
+
+}  // namespace
+
+std::string isolationLine(const std::vector<TestRow>& rows) {
+  const TestRow* weakest = nullptr;
+  for (const TestRow& row : rows) {
+    if (!weakest || row.isolation < weakest->isolation) weakest = &row;
+  }
+  if (!weakest) return "";
+  switch (weakest->isolation) {
+    case platform::ChildOutcome::Isolation::boxAndCgroup:
+      return "isolated: every run in a box of its own, its limits kept by a cgroup";
+    case platform::ChildOutcome::Isolation::box:
+      return "isolated, but limits sampled from /proc (" + weakest->isolationNote +
+             "): CPU of processes the kernel reaps and memory no process maps can escape them";
+    case platform::ChildOutcome::Isolation::none:
+      break;
+  }
+  return "NOT ISOLATED (" + weakest->isolationNote +
+         "): the solution ran with your rights and could reach your files";
+}
+
 std::string formatJson(const std::vector<TestRow>& rows) {
   std::string json = "[\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -285,7 +320,8 @@ std::string formatJson(const std::vector<TestRow>& rows) {
     json += "  {\"test\": " + jsonString(row.test) + ", \"verdict\": " + jsonString(row.label) +
             ", " + figures + ", \"comment\": " + jsonString(row.comment) +
             ", \"exit_status\": " + (row.exitStatus ? std::to_string(*row.exitStatus) : "null") +
-            ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") + "}" +
+            ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") +
+            ", \"isolation\": " + jsonString(isolationName(row.isolation)) + "}" +
             (i + 1 < rows.size() ? ",\n" : "\n");
   }
   return json + "]\n";

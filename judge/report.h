@@ -36,7 +36,15 @@ struct TestRow {
   std::string comment;            // UTF-8, one line
   std::optional<int> exitStatus;  // the solution's, when it exited
   std::optional<int> signal;      // the signal that ended the solution
+  // How the solution's run was kept, and why it was less than a box with
+  // a cgroup.
+  platform::ChildOutcome::Isolation isolation = platform::ChildOutcome::Isolation::none;
+  std::string isolationNote;
 };
+
+// What the rows' runs were kept in, as one line for the summary: every run
+// in a box whose limits a cgroup kept, or a warning of what was missing.
+std::string isolationLine(const std::vector<TestRow>& rows);
 
 // The row of a solution that did not end normally, or nothing when it did
 // and its output goes to the checker. What the solution wrote on standard

@@ -1,15 +1,18 @@
 // Running another program under limits, as a judge runs a solution.
 //
-// The program and everything it starts are one tree: the runner is a child
-// subreaper, so nothing the program starts can leave it, not even by setsid.
-// CPU time and memory are those of every live process of the tree; the
-// output limit is the kernel's file-size limit on every file the tree
-// writes. When the run ends, every process left of the tree is killed and
-// reaped. A verdict on the program is one thing, a failure of the runner
-// itself another: the runner never turns its own failure into a status.
-//
-// It is a local tool's runner, not a security sandbox: the program runs as
-// the same user with the same rights.
+// The program and everything it starts are one tree, and nothing it starts
+// can leave it. A boxed run (ChildCommand::boxed) is a box of its own where
+// the machine allows one (platform/posix/box.h): new namespaces, the system
+// read-only, no file of the caller's but those it is shown, an unprivileged
+// user, and a cgroup whose CPU, memory and process count the kernel keeps.
+// Otherwise, or where the machine gives no box or no cgroup, CPU time and
+// memory are sampled from every live process of the tree (the runner is a
+// child subreaper, so not even setsid leaves it), and ChildOutcome says how
+// the run was kept. The output limit is the kernel's file-size limit on
+// every file the tree writes. When the run ends, every process left of the
+// tree is killed and reaped. A verdict on the program is one thing, a
+// failure of the runner itself another: the runner never turns its own
+// failure into a status.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@ struct ChildLimits {
   double wallSeconds = 0;         // 0: none
   std::uint64_t memoryBytes = 0;  // peak resident memory of the tree; 0: none
   std::uint64_t outputBytes = 0;  // largest file the tree may write; 0: none
+  std::uint64_t processes = 0;    // tasks (threads too) the tree may hold at once; 0: none
 };
 
 struct ChildCommand {
@@ -33,6 +37,13 @@ struct ChildCommand {
   std::string standardOutput;    // a file, created; empty: /dev/null
   std::string standardError;     // a file, created; empty: /dev/null
   ChildLimits limits;
+  // In a box of its own, where the machine allows: the working directory is
+  // then the box's one writable folder, and readOnlyPaths are shown besides
+  // the program and the system's own folders. A thread's runs reuse its box
+  // while program, arguments, folder and limits stay the same; the folder's
+  // contents are the caller's to clear between them.
+  bool boxed = false;
+  std::vector<std::string> readOnlyPaths;
 };
 
 struct ChildOutcome {
@@ -55,6 +66,10 @@ struct ChildOutcome {
   double cpuSeconds = 0;  // of the whole tree
   double wallSeconds = 0;
   std::uint64_t peakMemoryBytes = 0;
+  // How the run was kept: in a box whose limits a cgroup keeps, in a box
+  // with sampled limits, or neither; why, when it was less than asked.
+  enum class Isolation { none, box, boxAndCgroup } isolation = Isolation::none;
+  std::string isolationNote;
 };
 
 // Runs programs. Runs may go on side by side from several threads.

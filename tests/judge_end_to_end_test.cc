@@ -175,8 +175,10 @@ TEST_F(JudgeTest, KillsASolutionThatRunsOverWithItsChildren) {
   for (const auto& c : cases) {
     const std::string pidFile = dir.file("child.pid");
     const auto start = std::chrono::steady_clock::now();
-    RunResult result = judge({"--cpu-limit", "0.5", "--wall-limit", c.wallLimit, dir.file("tests"),
-                              "--", FIXTURE, c.mode, pidFile});
+    // Without a box, whose processes could write no pid here: the sampled
+    // limits are the ones a machine without boxes has.
+    RunResult result = judge({"--no-box", "--cpu-limit", "0.5", "--wall-limit", c.wallLimit,
+                              dir.file("tests"), "--", FIXTURE, c.mode, pidFile});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(1, result.exitStatus) << result.err;
@@ -200,7 +202,8 @@ TEST_F(JudgeTest, AnInterruptedJudgeTakesTheSolutionWithItAndCleansUp) {
   ::setenv("TMPDIR", tmp.c_str(), 1);
   RunOptions options;
   testing_support::InteractiveProcess judging(
-      JUDGE, {"--checker", CHECKER, dir.file("tests"), "--", FIXTURE, "loop", pidFile}, options);
+      JUDGE, {"--no-box", "--checker", CHECKER, dir.file("tests"), "--", FIXTURE, "loop", pidFile},
+      options);
   saved ? ::setenv("TMPDIR", previous.c_str(), 1) : ::unsetenv("TMPDIR");
   ASSERT_TRUE(judging.readUntil("comment\n"));
   for (int i = 0; i < 500 && readFile(pidFile).size() < 2; ++i) {
@@ -266,7 +269,7 @@ TEST_F(JudgeTest, ItsOwnErrorsAreStatus2) {
   }
   RunResult help = run(JUDGE, {"--help"});
   EXPECT_EQ(0, help.exitStatus);
-  EXPECT_NE(std::string::npos, help.out.find("not a security sandbox"));
+  EXPECT_NE(std::string::npos, help.out.find("no security sandbox"));
 }
 
 // A solution is the whole tree it starts: its children's CPU time and memory
@@ -285,7 +288,7 @@ TEST_F(JudgeTest, TheLimitsHoldForEveryProcessTheSolutionStarts) {
   EXPECT_NE(std::string::npos, spinners.out.find("CPU time over 0.5 s, killed")) << spinners.out;
 
   const std::string pidFile = dir.file("grandchild.pid");
-  RunResult escape = judge({dir.file("tests"), "--", FIXTURE, "escape", pidFile});
+  RunResult escape = judge({"--no-box", dir.file("tests"), "--", FIXTURE, "escape", pidFile});
   EXPECT_EQ(std::vector<std::string>{"ok"}, verdicts(escape.out)) << escape.out;
   EXPECT_FALSE(stillRunning(pidFile)) << "a grandchild in its own session outlived the test";
 }
@@ -382,7 +385,7 @@ TEST_F(JudgeTest, SideBySideTheRowsKeepTheirOrderAndTheJsonHoldsThemAll) {
   for (std::size_t at = 0; (at = json.find("\"test\": ", at)) != std::string::npos; ++at) ++rows;
   EXPECT_EQ(9u, rows);
   EXPECT_NE(std::string::npos, json.find("{\"test\": \"x_3\", \"verdict\": \"WA\""));
-  EXPECT_NE(std::string::npos, json.find("\"exit_status\": 0, \"signal\": null}"));
+  EXPECT_NE(std::string::npos, json.find("\"exit_status\": 0, \"signal\": null, \"isolation\": "));
 }
 
 }  // namespace

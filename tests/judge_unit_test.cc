@@ -115,16 +115,18 @@ static TestRow jsonRow(const std::string& test, const std::string& label) {
 TEST(JudgeReport, TheJsonRowsHoldEveryFigureAndEscapeTheComment) {
   TestRow accepted = jsonRow("x_1", "ok");
   accepted.exitStatus = 0;
+  accepted.isolation = platform::ChildOutcome::Isolation::boxAndCgroup;
   TestRow crashed = jsonRow("x_2", "RE");
   crashed.signal = 11;
   crashed.comment = "say \"hi\" \\ \x01";
   EXPECT_EQ(
       "[\n"
       "  {\"test\": \"x_1\", \"verdict\": \"ok\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
-      "0.500, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null},\n"
+      "0.500, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null, "
+      "\"isolation\": \"box and cgroup\"},\n"
       "  {\"test\": \"x_2\", \"verdict\": \"RE\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
       "0.500, \"peak_mib\": 3.0, \"comment\": \"say \\\"hi\\\" \\\\ \\u0001\", \"exit_status\": "
-      "null, \"signal\": 11}\n"
+      "null, \"signal\": 11, \"isolation\": \"none\"}\n"
       "]\n",
       formatJson({accepted, crashed}));
 }

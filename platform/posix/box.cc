@@ -18,19 +18,20 @@
 // adds /dev, /proc and /tmp of its own, enters the root with pivot_root, and
 // says it is ready.
 //
-// Runs. Each run's standard streams come over the socket. The keeper gives
-// the box a fresh /tmp and /dev/shm and forks the program, which joins the
-// cgroup, takes the streams as 0, 1 and 2 (every other descriptor closes at
-// exec), takes its limits, can gain no privilege, and execs. An exec that
-// fails comes back over a close-on-exec pipe. When the program ends the
-// keeper kills every process of the box (kill(-1) from PID 1 reaches the box
-// alone), reaps them, and reports.
+// Runs. Each run's standard streams come over the socket. The keeper forks
+// the program, which joins the cgroup, takes the streams as 0, 1 and 2
+// (every other descriptor closes at exec), takes its limits, can gain no
+// privilege, and execs. An exec that fails comes back over a close-on-exec
+// pipe. When the program ends the keeper kills every process of the box
+// (kill(-1) from PID 1 reaches the box alone), reaps them, gives the box a
+// fresh /tmp and /dev/shm when they were used, and reports.
 //
 // End. A keeper killed from outside takes the box with it: the kernel kills
 // a PID namespace whose first process died. It also dies with the thread
 // that made it, and when its socket closes.
 #include "platform/posix/box.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -104,7 +105,7 @@ struct Prepared {
   std::string program;
   std::vector<std::string> argumentStrings;
   std::vector<char*> argv;
-  int cgroupJoinFd = -1;
+  std::vector<int> cgroupJoinFds;
   // What the keeper makes again when it gives the box a fresh /tmp: the
   // folders under it leading to shown trees (as the box sees them, parents
   // first) and the shown trees that lie under it.
@@ -203,7 +204,7 @@ bool prepare(const BoxSettings& request, Prepared& prepared, std::string& failur
                                   request.arguments.end());
   for (std::string& argument : prepared.argumentStrings) prepared.argv.push_back(argument.data());
   prepared.argv.push_back(nullptr);
-  prepared.cgroupJoinFd = request.cgroupJoinFd;
+  prepared.cgroupJoinFds = request.cgroupJoinFds;
   const std::string rootTmp = std::string(ROOT) + "/tmp/";
   for (const std::string& folder : prepared.folders) {
     if (folder.starts_with(rootTmp)) prepared.tmpFolders.push_back(folder.substr(strlen(ROOT)));
@@ -347,8 +348,8 @@ void buildRoot(const Prepared& prepared, const int trees[], std::size_t count, i
 }
 
 [[noreturn]] void runProgram(const Prepared& prepared, const int streams[3], int execFd) {
-  if (prepared.cgroupJoinFd >= 0 && ::write(prepared.cgroupJoinFd, "0", 1) != 1) {
-    failToStart(execFd);
+  for (int fd : prepared.cgroupJoinFds) {
+    if (::write(fd, "0", 1) != 1) failToStart(execFd);
   }
   // Each stream to its place; they arrived close-on-exec, which dup2 clears
   // on the copy.
@@ -466,15 +467,8 @@ bool refreshScratch(const Prepared& prepared, Scratch& scratch) {
   return holdScratch(prepared, scratch) && ::chdir(prepared.workingDirectory.c_str()) == 0;
 }
 
-KeeperReport runOnce(const Prepared& prepared, const int streams[3], Scratch& scratch,
-                     std::int64_t& cpuBefore) {
+KeeperReport runOnce(const Prepared& prepared, const int streams[3], std::int64_t& cpuBefore) {
   KeeperReport record;
-  if (!refreshScratch(prepared, scratch)) {
-    record.kind = KeeperReport::Kind::setupFailed;
-    record.step = BoxStep::systemFiles;
-    record.error = errno;
-    return record;
-  }
   int execPipe[2];
   const pid_t program = ::pipe2(execPipe, O_CLOEXEC) == 0 ? ::fork() : -1;
   if (program < 0) {
@@ -522,7 +516,41 @@ KeeperReport runOnce(const Prepared& prepared, const int streams[3], Scratch& sc
   return record;
 }
 
+// Closes every descriptor but 0, 1, 2, the socket and the cgroup's: the
+// keeper never execs, so a descriptor the judge's other threads had open at
+// the clone (the end of a pipe another run waits on, say) would otherwise
+// stay open as long as the box.
+void closeInherited(const Prepared& prepared, int socket) {
+  constexpr std::size_t MOST_KEPT = 16;
+  unsigned kept[MOST_KEPT];
+  std::size_t count = 0;
+  kept[count++] = static_cast<unsigned>(socket);
+  for (int fd : prepared.cgroupJoinFds) {
+    if (count < MOST_KEPT && fd > 2) kept[count++] = static_cast<unsigned>(fd);
+  }
+  // Ascending order, with no allocation.
+  for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t j = i; j > 0 && kept[j - 1] > kept[j]; --j) {
+      const unsigned swapped = kept[j];
+      kept[j] = kept[j - 1];
+      kept[j - 1] = swapped;
+    }
+  }
+  // The judge's own standard streams are no business of the box's either.
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) {
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+  }
+  unsigned from = 3;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kept[i] > from) ::syscall(SYS_close_range, from, kept[i] - 1, 0u);
+    if (kept[i] + 1 > from) from = kept[i] + 1;
+  }
+  ::syscall(SYS_close_range, from, ~0u, 0u);
+}
+
 [[noreturn]] void keep(const Prepared& prepared, int socket) {
+  closeInherited(prepared, socket);
   defaultSignals();
   // Nothing of the box may trace the keeper or read its memory, and it does
   // not outlive the thread of the judge's that made it.
@@ -549,9 +577,14 @@ KeeperReport runOnce(const Prepared& prepared, const int streams[3], Scratch& sc
   std::int64_t cpuBefore = 0;
   int streams[3];
   while (receiveRun(socket, streams)) {
-    const KeeperReport record = runOnce(prepared, streams, scratch, cpuBefore);
+    const KeeperReport record = runOnce(prepared, streams, cpuBefore);
     for (int fd : streams) ::close(fd);
+    // The run's files in /tmp and /dev/shm go before the report, so that
+    // their memory is no longer charged when the next run's is counted. A
+    // box that cannot be given back clean ends with its report.
+    const bool clean = refreshScratch(prepared, scratch);
     send(socket, record);
+    if (!clean) break;
   }
   ::_exit(0);
 }
@@ -580,6 +613,32 @@ std::optional<KeeperReport> receiveRecord(int socket) {
 }
 
 }  // namespace
+
+bool giveToBox(const std::string& folder, std::string& failure) {
+  if (::geteuid() != 0 || folder.empty()) return true;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  DIR* entries = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!entries) {
+    failure = "cannot open " + folder + ": " + errorText(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  bool given = ::fchown(fd, NOBODY, NOBODY) == 0;
+  while (given) {
+    errno = 0;
+    const dirent* entry = ::readdir(entries);
+    if (!entry) {
+      given = errno == 0;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    given = ::fchownat(fd, entry->d_name, NOBODY, NOBODY, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  if (!given) failure = "cannot give " + folder + " to the box's user: " + errorText(errno);
+  ::closedir(entries);
+  return given;
+}
 
 std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failure) {
   Prepared prepared;

@@ -41,10 +41,10 @@ struct BoxSettings {
   double cpuSeconds = 0;                   // RLIMIT_CPU of the program, a backstop; 0: none
   std::uint64_t outputBytes = 0;           // RLIMIT_FSIZE of the program; 0: none
   std::uint64_t scratchBytes = 0;          // the size of /tmp and /dev/shm; 0: the default
-  // A cgroup's procs file, open for writing: the program moves itself there
-  // before it execs, so that the cgroup holds it and all it starts, and not
-  // the keeper. -1: none.
-  int cgroupJoinFd = -1;
+  // A cgroup's procs files, open for writing: the program moves itself
+  // there before it execs, so that the cgroup holds it and all it starts,
+  // and not the keeper. Empty: none.
+  std::vector<int> cgroupJoinFds;
 };
 
 class Box {
@@ -80,5 +80,11 @@ class Box {
   pid_t keeper_;
   int socket_;
 };
+
+// Makes the folder and every file directly in it the box's user's, so that
+// the box may write there and read them: when this process is root, the
+// box's user is nobody outside the box; otherwise it is this process's own
+// user and nothing is done. False with failure set when a change failed.
+bool giveToBox(const std::string& folder, std::string& failure);
 
 }  // namespace platform

@@ -1,31 +1,41 @@
 // Theory of operation
 //
-// Start. Files are opened by the runner before the fork, so that a test that
-// is a folder or a full disk is the runner's failure, naming the file, and
-// never the program's. The child resets every signal the runner changed,
-// takes a process group of its own and its limits (RLIMIT_CPU as a backstop,
-// RLIMIT_FSIZE as the output limit), and execs; an exec failure comes back
-// over a close-on-exec pipe.
+// Files. The runner opens the program's standard streams itself, before
+// anything starts, and checks what it opened: a standard input that is not a
+// regular file or a device (a folder, a FIFO that would block, a socket) is
+// the runner's failure naming it, never a hang and never the program's.
 //
-// Watch. The wait is a ppoll on the leader's pidfd with the interrupts let
-// in, so the run's end wakes it at once and so does an interrupt, whose
-// handler only sets a flag. Every SAMPLE_SECONDS it also wakes to sample the
-// tree from /proc: the leader's descendants, and the orphans that, this
-// process being a subreaper, were handed to it. A tree over a limit is
-// killed there.
+// Boxed runs (platform/posix/box.h, platform/posix/cgroup.h). Each thread
+// keeps a box and a cgroup, made at its first boxed run and kept while the
+// program, its arguments, its folder and its limits stay the same. A run
+// hands the box its streams; the program joins the cgroup, so the kernel
+// counts every process it starts, reaped or not, and all the memory it
+// charges (tmpfs, shmem and memfd included), and holds the memory limit and
+// the process count. The wait is a ppoll on the keeper's socket with the
+// interrupts let in; every SAMPLE_SECONDS it reads the cgroup, and a run
+// over its CPU or wall limit is killed through it. Where no cgroup can be
+// had the box's tree is sampled from /proc instead, and a run over a limit
+// is ended by killing the box, which the next run makes again. Where no box
+// can be had the run is unboxed, and says so.
 //
-// End. The leader's end is seen with waitid(WNOWAIT), which leaves it a
-// zombie, so its process group id cannot be taken by anyone else while the
-// group is killed. Then every process left of the tree is killed and reaped,
-// and only then the leader. A wait that fails is the runner's failure,
-// never a status.
+// Unboxed runs. The child resets every signal the runner changed, takes a
+// process group of its own and its limits (RLIMIT_CPU as a backstop,
+// RLIMIT_FSIZE as the output limit), closes every descriptor above 2 and
+// execs; an exec failure comes back over a close-on-exec pipe. The wait is
+// a ppoll on the leader's pidfd with the interrupts let in; every
+// SAMPLE_SECONDS the tree is sampled from /proc (platform/posix/
+// process_tree.h). The leader's end is seen with waitid(WNOWAIT), which
+// leaves it a zombie, so its process group id cannot be taken by anyone
+// else while the group is killed. Then every process left of the tree is
+// killed and reaped, and only then the leader. A wait that fails is the
+// runner's failure, never a status.
 #include "platform/posix/posix_process_runner.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -35,14 +45,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string_view>
+
+#include "platform/posix/box.h"
+#include "platform/posix/cgroup.h"
+#include "platform/posix/process_tree.h"
 
 namespace platform {
 namespace {
@@ -72,109 +87,15 @@ double secondsOf(const rusage& usage) {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct ProcessInfo {
-  pid_t pid = 0;
-  pid_t parent = 0;
-  char state = '?';
-  unsigned long long ticks = 0;  // CPU of the process and its reaped children
-  std::uint64_t residentPages = 0;
-};
-
-bool readProcess(pid_t pid, ProcessInfo& info) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[1024];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (n <= 0) return false;
-  text[n] = '\0';
-  // The command name may hold spaces and parentheses: fields count from the
-  // last ')'.
-  const char* at = std::strrchr(text, ')');
-  if (!at) return false;
-  info.pid = pid;
-  int field = 2;
-  for (const char* p = at + 1; *p && field < 24;) {
-    while (*p == ' ') ++p;
-    ++field;
-    if (field == 3) info.state = *p;
-    if (field == 4) info.parent = static_cast<pid_t>(std::strtol(p, nullptr, 10));
-    // utime, stime, cutime and cstime
-    if (field >= 14 && field <= 17) info.ticks += std::strtoull(p, nullptr, 10);
-    if (field == 24) info.residentPages = std::strtoull(p, nullptr, 10);
-    while (*p && *p != ' ') ++p;
-  }
-  return true;
-}
-
-// The numbers in a folder of /proc: process or task ids.
-std::vector<pid_t> idsIn(const char* path) {
-  std::vector<pid_t> ids;
-  DIR* folder = ::opendir(path);
-  if (!folder) return ids;
-  while (const dirent* entry = ::readdir(folder)) {
-    char* end = nullptr;
-    const long id = std::strtol(entry->d_name, &end, 10);
-    if (*end == '\0' && id > 0) ids.push_back(static_cast<pid_t>(id));
-  }
-  ::closedir(folder);
-  return ids;
-}
-
-// Whether the kernel lists each task's children (/proc/PID/task/TID/children);
-// without it, finding children takes a look at every process.
-bool haveChildrenFiles() {
-  static const bool have = [] {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(::getpid()),
-                  static_cast<int>(::getpid()));
-    return ::access(path, R_OK) == 0;
-  }();
-  return have;
-}
-
-// The children of a process, whichever of its threads started them.
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::vector<pid_t> children;
-  char path[64];
-  if (!haveChildrenFiles()) {
-    for (pid_t other : idsIn("/proc")) {
-      ProcessInfo info;
-      if (readProcess(other, info) && info.parent == pid) children.push_back(other);
-    }
-    return children;
-  }
-  std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
-  for (pid_t task : idsIn(path)) {
-    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
-                  static_cast<int>(task));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    const char* at = text.c_str();
-    for (char* end = nullptr;; at = end) {
-      const long child = std::strtol(at, &end, 10);
-      if (end == at) break;
-      children.push_back(static_cast<pid_t>(child));
-    }
-  }
-  return children;
-}
-
-// Opens a file for the child, or says why it could not.
+// Opens a file for the child, or says why it could not. A file to read is
+// opened without blocking, so that a FIFO with no writer never hangs the
+// runner, and must be a regular file or a device.
 int openFor(const std::string& path, bool writing, std::string& failure) {
   const char* name = path.empty() ? "/dev/null" : path.c_str();
   int fd;
   do {
-    fd = writing ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                 : ::open(name, O_RDONLY | O_CLOEXEC);
+    fd = writing ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666)
+                 : ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     failure =
@@ -182,12 +103,34 @@ int openFor(const std::string& path, bool writing, std::string& failure) {
     return -1;
   }
   struct stat info;
-  if (!writing && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    failure = std::string("cannot open ") + name + ": it is a folder";
+  const char* wrong = nullptr;
+  if (::fstat(fd, &info) != 0) {
+    wrong = "it cannot be examined";
+  } else if (S_ISDIR(info.st_mode)) {
+    wrong = "it is a folder";
+  } else if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
+    wrong = "it is not a regular file";
+  }
+  if (wrong) {
+    failure = std::string(writing ? "cannot create " : "cannot open ") + name + ": " + wrong;
     ::close(fd);
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool openStreams(const ChildCommand& command, int fds[3], std::string& failure) {
+  const std::string* paths[3] = {&command.standardInput, &command.standardOutput,
+                                 &command.standardError};
+  for (int i = 0; i < 3; ++i) {
+    fds[i] = openFor(*paths[i], i > 0, failure);
+    if (fds[i] < 0) {
+      for (int j = 0; j < i; ++j) ::close(fds[j]);
+      return false;
+    }
+  }
+  return true;
 }
 
 // In the child: tells the parent why it could not start, and ends.
@@ -216,13 +159,16 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   for (int i = 0; i < 3; ++i) {
     if (::dup2(fds[i], i) < 0) failToStart(reportFd, errno);
   }
+  // Nothing the caller left open reaches the program; reportFd is
+  // close-on-exec already.
+  ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   const ChildLimits& limits = command.limits;
   if (limits.cpuSeconds > 0) {
     const rlim_t soft = static_cast<rlim_t>(std::ceil(limits.cpuSeconds)) + 1;
     setLimit(RLIMIT_CPU, soft, soft + 1);
   }
   if (limits.outputBytes > 0) setLimit(RLIMIT_FSIZE, limits.outputBytes, limits.outputBytes);
-  ::execvp(argv[0], argv);
+  ::execv(argv[0], argv);
   failToStart(reportFd, errno);
 }
 
@@ -234,6 +180,134 @@ ChildOutcome::How overrunOf(const ChildLimits& limits, double cpu, std::uint64_t
   if (limits.wallSeconds > 0 && wall > limits.wallSeconds) return ChildOutcome::wallLimit;
   return ChildOutcome::exited;
 }
+
+// The outcome of a run that ended: a limit the tree was killed for, one it
+// passed between two looks, or how the program ended.
+void decide(const ChildCommand& command, ChildOutcome::How overrun, int status,
+            ChildOutcome& outcome, bool memoryLimitHit = false) {
+  const ChildLimits& limits = command.limits;
+  if (overrun != ChildOutcome::exited) {
+    outcome.how = overrun;
+    return;
+  }
+  if (memoryLimitHit) {
+    outcome.how = ChildOutcome::memoryLimit;
+    return;
+  }
+  outcome.how = overrunOf(limits, outcome.cpuSeconds, outcome.peakMemoryBytes, outcome.wallSeconds);
+  if (outcome.how != ChildOutcome::exited) return;
+  const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (limits.cpuSeconds > 0 && signal == SIGXCPU) {
+    outcome.how = ChildOutcome::cpuLimit;
+    return;
+  }
+  if (limits.outputBytes > 0) {
+    struct stat info;
+    const bool full = !command.standardOutput.empty() &&
+                      ::stat(command.standardOutput.c_str(), &info) == 0 &&
+                      static_cast<std::uint64_t>(info.st_size) >= limits.outputBytes;
+    if (signal == SIGXFSZ || full) {
+      outcome.how = ChildOutcome::outputLimit;
+      return;
+    }
+  }
+  if (WIFEXITED(status)) {
+    outcome.how = ChildOutcome::exited;
+    outcome.exitStatus = WEXITSTATUS(status);
+  } else {
+    outcome.how = ChildOutcome::signalled;
+    outcome.signal = signal;
+  }
+}
+
+// The program, resolved before anything is forked: a path as given, or a
+// bare name looked up on PATH. Empty when there is no executable file.
+std::string resolveProgram(const std::string& program) {
+  auto executableFile = [](const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+  };
+  if (program.empty()) return "";
+  if (program.find('/') != std::string::npos) return executableFile(program) ? program : "";
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (;;) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    // An empty entry is the current folder.
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate += '/';
+    candidate += program;
+    if (executableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) return "";
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+// What a box is made for: the runs that may share one.
+std::string boxKey(const ChildCommand& command, const std::string& program) {
+  std::string key = program;
+  for (const std::string& part : command.arguments) key += '\0' + part;
+  key += '\0' + command.workingDirectory;
+  for (const std::string& part : command.readOnlyPaths) key += '\0' + part;
+  const ChildLimits& limits = command.limits;
+  key += '\0' + std::to_string(limits.cpuSeconds) + ' ' + std::to_string(limits.outputBytes) + ' ' +
+         std::to_string(limits.memoryBytes) + ' ' + std::to_string(limits.processes);
+  return key;
+}
+
+// A name for a box's cgroup that no other judge takes: the pid alone is not
+// one, since judges in PID namespaces of their own share pids.
+std::string cgroupName() {
+  static std::atomic<unsigned> boxes{0};
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+    const auto now = static_cast<unsigned long long>(monotonicSeconds() * 1e9);
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      random[i] = static_cast<unsigned char>(now >> (8 * i));
+  }
+  char text[2 * sizeof random + 1];
+  for (std::size_t i = 0; i < sizeof random; ++i) std::snprintf(text + 2 * i, 3, "%02x", random[i]);
+  return "cgkit-judge-" + std::to_string(::getpid()) + "-" + text + "-" + std::to_string(++boxes);
+}
+
+// A thread's box and cgroup, kept from run to run. The keeper is counted
+// among the runs' leaders while it lives, so that no tree of an unboxed run
+// takes it, a child of this process's, for an orphan of its own.
+struct BoxSlot {
+  std::string key;
+  std::unique_ptr<BoxCgroup> cgroup;
+  std::unique_ptr<Box> box;
+  std::string cgroupNote;  // why there is no cgroup
+  RunRegistry* runs = nullptr;
+  pid_t registered = 0;
+
+  void keep(std::unique_ptr<Box> made, RunRegistry& registry) {
+    drop();
+    box = std::move(made);
+    runs = &registry;
+    registered = box->keeper();
+    std::lock_guard<std::mutex> lock(runs->mutex());
+    runs->leaders().insert(registered);
+  }
+  void drop() {
+    box.reset();
+    if (!registered) return;
+    std::lock_guard<std::mutex> lock(runs->mutex());
+    runs->leaders().erase(registered);
+    registered = 0;
+  }
+  ~BoxSlot() { drop(); }
+};
+
+// Destroyed when its thread ends, which ends the box.
+thread_local BoxSlot slot;
+
+// Once a box could not be made, none is tried again: the machine gives none.
+std::mutex refusalMutex;
+bool boxesRefused = false;
+std::string boxRefusal;
 
 class PosixProcessRunner final : public ProcessRunner {
  public:
@@ -258,20 +332,219 @@ class PosixProcessRunner final : public ProcessRunner {
   ChildOutcome run(const ChildCommand& command) override {
     ChildOutcome outcome;
     if (interruptedBy) return interrupted(outcome);
-    const double start = monotonicSeconds();
-    int fds[3] = {-1, -1, -1};
-    const std::string* paths[3] = {&command.standardInput, &command.standardOutput,
-                                   &command.standardError};
-    for (int i = 0; i < 3; ++i) {
-      fds[i] = openFor(*paths[i], i > 0, outcome.failure);
-      if (fds[i] < 0) {
-        for (int j = 0; j < i; ++j) ::close(fds[j]);
-        outcome.how = ChildOutcome::runnerFailed;
-        return outcome;
+    const std::string program = resolveProgram(command.program);
+    if (program.empty()) {
+      outcome.how = ChildOutcome::notStarted;
+      outcome.startError = ENOENT;
+      return outcome;
+    }
+    int fds[3];
+    if (!openStreams(command, fds, outcome.failure)) {
+      outcome.how = ChildOutcome::runnerFailed;
+      return outcome;
+    }
+    if (command.boxed) {
+      std::string note;
+      if (prepareSlot(command, program, note)) return runBoxed(command, fds, outcome);
+      outcome.isolationNote = note;
+    }
+    return runUnboxed(command, program, fds, outcome);
+  }
+
+ private:
+  ChildOutcome& interrupted(ChildOutcome& outcome) const {
+    outcome.how = ChildOutcome::interrupted;
+    outcome.signal = interruptedBy;
+    return outcome;
+  }
+
+  // The mask a wait lets the interrupts in with.
+  static sigset_t waitMask() {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal : INTERRUPTS) sigdelset(&mask, signal);
+    return mask;
+  }
+
+  // Waits up to the next sample, or less when the wall limit comes first.
+  // Returns ppoll's result; a negative one other than an interrupt is the
+  // runner's failure, in outcome.
+  static int pause(int fd, const ChildLimits& limits, double start, bool killed,
+                   ChildOutcome& outcome) {
+    double wait = SAMPLE_SECONDS;
+    if (limits.wallSeconds > 0 && !killed) {
+      wait = std::clamp(limits.wallSeconds - (monotonicSeconds() - start), 0.0, wait);
+    }
+    const timespec timeout{0, static_cast<long>(wait * 1e9)};
+    pollfd end{fd, POLLIN, 0};
+    const sigset_t mask = waitMask();
+    const int ready = ::ppoll(fd >= 0 ? &end : nullptr, fd >= 0 ? 1 : 0, &timeout, &mask);
+    if (ready < 0 && errno != EINTR) {
+      outcome.how = ChildOutcome::runnerFailed;
+      outcome.failure = "cannot wait for the program: " + errorText(errno);
+    }
+    return ready;
+  }
+
+  // --- Boxed runs ---
+
+  // Makes the thread's box for the command, or keeps the one it has. False
+  // with note set when there can be none.
+  bool prepareSlot(const ChildCommand& command, const std::string& program, std::string& note) {
+    {
+      std::lock_guard<std::mutex> lock(refusalMutex);
+      if (boxesRefused) {
+        note = boxRefusal;
+        return false;
       }
     }
+    const std::string key = boxKey(command, program);
+    if (slot.box && slot.box->alive() && slot.key == key) return true;
+    slot.drop();
+    slot.cgroup.reset();
+    slot.key = key;
+    slot.cgroup = BoxCgroup::create(cgroupName(), slot.cgroupNote);
+    if (slot.cgroup && !slot.cgroup->setLimits(command.limits.memoryBytes, command.limits.processes,
+                                               slot.cgroupNote)) {
+      slot.cgroup.reset();
+    }
+    BoxSettings settings;
+    settings.program = program;
+    settings.arguments = command.arguments;
+    settings.workingDirectory = command.workingDirectory;
+    settings.readOnlyPaths = command.readOnlyPaths;
+    settings.cpuSeconds = command.limits.cpuSeconds;
+    settings.outputBytes = command.limits.outputBytes;
+    settings.scratchBytes = command.limits.memoryBytes;
+    if (slot.cgroup) settings.cgroupJoinFds = slot.cgroup->joinDescriptors();
+    std::string failure;
+    std::unique_ptr<Box> made;
+    if (giveToBox(command.workingDirectory, failure)) made = Box::start(settings, failure);
+    if (made) {
+      slot.keep(std::move(made), runs_);
+      return true;
+    }
+    slot.cgroup.reset();
+    std::lock_guard<std::mutex> lock(refusalMutex);
+    boxesRefused = true;
+    boxRefusal = "no box: " + failure;
+    note = boxRefusal;
+    return false;
+  }
+
+  ChildOutcome runBoxed(const ChildCommand& command, int fds[3], ChildOutcome& outcome) {
+    Box& box = *slot.box;
+    BoxCgroup* cgroup = slot.cgroup.get();
+    outcome.isolation =
+        cgroup ? ChildOutcome::Isolation::boxAndCgroup : ChildOutcome::Isolation::box;
+    if (!cgroup) outcome.isolationNote = "limits sampled: no cgroup: " + slot.cgroupNote;
+    std::string failure;
+    if (cgroup && !cgroup->reset(failure)) {
+      for (int i = 0; i < 3; ++i) ::close(fds[i]);
+      slot.drop();
+      slot.cgroup.reset();
+      outcome.how = ChildOutcome::runnerFailed;
+      outcome.failure = "cannot make the box's cgroup afresh: " + failure;
+      return outcome;
+    }
+    const ChildLimits& limits = command.limits;
+    if (!giveToBox(command.workingDirectory, failure)) {
+      for (int i = 0; i < 3; ++i) ::close(fds[i]);
+      outcome.how = ChildOutcome::runnerFailed;
+      outcome.failure = failure;
+      return outcome;
+    }
+    const double start = monotonicSeconds();
+    const bool begun = box.begin(fds, failure);
+    for (int i = 0; i < 3; ++i) ::close(fds[i]);
+    if (!begun) {
+      slot.drop();
+      outcome.how = ChildOutcome::runnerFailed;
+      outcome.failure = failure;
+      return outcome;
+    }
+    // Without a cgroup the box's processes are the keeper's descendants.
+    ProcessTree tree = ProcessTree::ofKeeper(box.keeper());
+    ChildOutcome::How overrun = ChildOutcome::exited;
+    bool memoryLimitHit = false;
+    for (;;) {
+      const int ready =
+          pause(box.reportDescriptor(), limits, start, overrun != ChildOutcome::exited, outcome);
+      if (outcome.how == ChildOutcome::runnerFailed || interruptedBy) {
+        slot.drop();  // the box and all in it
+        if (cgroup) cgroup->killAll();
+        slot.cgroup.reset();
+        if (interruptedBy) interrupted(outcome);
+        return outcome;
+      }
+      if (ready > 0) break;
+      if (cgroup) {
+        const CgroupUsage used = cgroup->usage();
+        outcome.cpuSeconds = std::max(outcome.cpuSeconds, used.cpuSeconds);
+        outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, used.peakMemoryBytes);
+        memoryLimitHit = memoryLimitHit || used.memoryLimitHit;
+      } else {
+        tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
+      }
+      if (overrun != ChildOutcome::exited) continue;
+      // With a cgroup the kernel holds the memory limit itself.
+      overrun = memoryLimitHit
+                    ? ChildOutcome::memoryLimit
+                    : overrunOf(limits, outcome.cpuSeconds, cgroup ? 0 : outcome.peakMemoryBytes,
+                                monotonicSeconds() - start);
+      if (overrun == ChildOutcome::exited) continue;
+      outcome.killed = true;
+      // Killing the cgroup's processes ends the run and keeps the box; a
+      // box without one goes with its run.
+      if (!cgroup || !cgroup->killAll()) box.kill();
+    }
+    const std::optional<KeeperReport> report = box.finish();
+    outcome.wallSeconds = monotonicSeconds() - start;
+    if (cgroup) {
+      const CgroupUsage used = cgroup->usage();
+      outcome.cpuSeconds = std::max(outcome.cpuSeconds, used.cpuSeconds);
+      outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, used.peakMemoryBytes);
+      memoryLimitHit = memoryLimitHit || used.memoryLimitHit;
+    }
+    if (!report) {
+      if (!outcome.killed) {
+        outcome.how = ChildOutcome::runnerFailed;
+        outcome.failure = "the box's keeper ended without a report";
+        return outcome;
+      }
+      outcome.how = overrun;
+      return outcome;
+    }
+    outcome.cpuSeconds =
+        std::max(outcome.cpuSeconds, static_cast<double>(report->cpuMicroseconds) / 1e6);
+    outcome.peakMemoryBytes = std::max(
+        outcome.peakMemoryBytes, static_cast<std::uint64_t>(report->maxResidentKibibytes) * 1024);
+    switch (report->kind) {
+      case KeeperReport::Kind::ended:
+        decide(command, overrun, report->waitStatus, outcome, memoryLimitHit);
+        return outcome;
+      case KeeperReport::Kind::notStarted:
+        outcome.how = ChildOutcome::notStarted;
+        outcome.startError = report->error;
+        return outcome;
+      case KeeperReport::Kind::setupFailed:
+      case KeeperReport::Kind::ready:
+        break;
+    }
+    slot.drop();
+    outcome.how = ChildOutcome::runnerFailed;
+    outcome.failure = "the box failed " + std::string(boxStepName(report->step)) + ": " +
+                      errorText(report->error);
+    return outcome;
+  }
+
+  // --- Unboxed runs ---
+
+  ChildOutcome runUnboxed(const ChildCommand& command, const std::string& program, int fds[3],
+                          ChildOutcome& outcome) {
+    const double start = monotonicSeconds();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(command.program.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : command.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
@@ -280,7 +553,7 @@ class PosixProcessRunner final : public ProcessRunner {
     {
       // A run that is registered before it exists is never taken for an
       // orphan of another.
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<std::mutex> lock(runs_.mutex());
       if (::pipe2(report, O_CLOEXEC) == 0) {
         pid = ::fork();
         if (pid == 0) startInChild(command, argv.data(), fds, report[1]);
@@ -289,10 +562,10 @@ class PosixProcessRunner final : public ProcessRunner {
           ::close(report[1]);
         }
       }
-      if (pid > 0) leaders_.insert(pid);
+      if (pid > 0) runs_.leaders().insert(pid);
     }
     const int startErrno = errno;
-    for (int fd : fds) ::close(fd);
+    for (int i = 0; i < 3; ++i) ::close(fds[i]);
     if (pid < 0) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure = "cannot start " + command.program + ": " + errorText(startErrno);
@@ -308,8 +581,7 @@ class PosixProcessRunner final : public ProcessRunner {
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
 
-    Tree tree;
-    tree.leader = pid;
+    ProcessTree tree(pid, runs_);
     if (got == sizeof execError) {
       finish(tree, outcome);
       if (outcome.how != ChildOutcome::runnerFailed) {
@@ -332,138 +604,26 @@ class PosixProcessRunner final : public ProcessRunner {
     return outcome;
   }
 
- private:
-  struct Tree {
-    pid_t leader = 0;
-    std::set<pid_t> known;     // every process seen in the tree
-    double reapedSeconds = 0;  // CPU of members reaped here
-    unsigned long long maxTicks = 0;
-  };
-
-  ChildOutcome& interrupted(ChildOutcome& outcome) const {
-    outcome.how = ChildOutcome::interrupted;
-    outcome.signal = interruptedBy;
-    return outcome;
-  }
-
-  // The live members of the tree: the leader's descendants, and those of
-  // the orphans handed to this process that belong to it.
-  std::vector<ProcessInfo> members(Tree& tree) {
-    std::vector<pid_t> roots{tree.leader};
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      // An orphan the tree was never seen to have is its own when no other
-      // run goes on.
-      const bool alone = leaders_.size() == 1;
-      for (pid_t pid : childrenOf(::getpid())) {
-        if (pid != tree.leader && !leaders_.count(pid) && (alone || tree.known.count(pid)))
-          roots.push_back(pid);
-      }
-    }
-    std::vector<ProcessInfo> found;
-    std::set<pid_t> seen;
-    while (!roots.empty()) {
-      const pid_t pid = roots.back();
-      roots.pop_back();
-      ProcessInfo info;
-      if (!seen.insert(pid).second || !readProcess(pid, info)) continue;
-      found.push_back(info);
-      for (pid_t child : childrenOf(pid)) roots.push_back(child);
-    }
-    for (const ProcessInfo& p : found) tree.known.insert(p.pid);
-    return found;
-  }
-
-  void sample(Tree& tree, ChildOutcome& outcome) { account(tree, outcome, members(tree)); }
-
-  // Adds one look at the tree's members to the outcome's figures.
-  static void account(Tree& tree, ChildOutcome& outcome, const std::vector<ProcessInfo>& found) {
-    static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    static const long pageSize = ::sysconf(_SC_PAGESIZE);
-    unsigned long long ticks = 0;
-    std::uint64_t pages = 0;
-    for (const ProcessInfo& p : found) {
-      ticks += p.ticks;
-      if (p.state != 'Z') pages += p.residentPages;
-    }
-    tree.maxTicks = std::max(tree.maxTicks, ticks);
-    outcome.cpuSeconds = std::max(outcome.cpuSeconds, static_cast<double>(tree.maxTicks) /
-                                                              static_cast<double>(ticksPerSecond) +
-                                                          tree.reapedSeconds);
-    outcome.peakMemoryBytes =
-        std::max(outcome.peakMemoryBytes, pages * static_cast<std::uint64_t>(pageSize));
-  }
-
-  // Kills every live member but the leader's zombie and reaps the orphans
-  // among them, until none is left. The first look at the tree is also the
-  // last sample of it, when lastLook is given.
-  void killTree(Tree& tree, ChildOutcome* lastLook = nullptr) {
-    const pid_t self = ::getpid();
-    ::kill(-tree.leader, SIGKILL);
-    for (int round = 0; round < 1000; ++round) {
-      bool left = false;
-      const std::vector<ProcessInfo> found = members(tree);
-      if (round == 0 && lastLook) account(tree, *lastLook, found);
-      for (const ProcessInfo& p : found) {
-        if (p.pid == tree.leader) {
-          if (p.state != 'Z') {
-            ::kill(p.pid, SIGKILL);
-            left = true;
-          }
-          continue;
-        }
-        if (p.state != 'Z') {
-          ::kill(p.pid, SIGKILL);
-          left = true;
-        } else if (p.parent != self) {
-          left = true;  // its parent, killed too, leaves it to this process
-        }
-        if (p.parent == self) {
-          rusage usage{};
-          int status;
-          if (::wait4(p.pid, &status, WNOHANG, &usage) == p.pid)
-            tree.reapedSeconds += secondsOf(usage);
-        }
-      }
-      if (!left) return;
-      const timespec pause{0, 1000 * 1000};
-      ::nanosleep(&pause, nullptr);
-    }
-  }
-
-  void watch(const ChildLimits& limits, Tree& tree, double start, ChildOutcome& outcome) {
-    sigset_t waitMask;
-    ::pthread_sigmask(SIG_BLOCK, nullptr, &waitMask);
-    for (int signal : INTERRUPTS) sigdelset(&waitMask, signal);
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, tree.leader, 0));
+  void watch(const ChildLimits& limits, ProcessTree& tree, double start, ChildOutcome& outcome) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, tree.leader(), 0));
     for (;;) {
-      double wait = SAMPLE_SECONDS;
-      if (limits.wallSeconds > 0 && !outcome.killed) {
-        wait = std::clamp(limits.wallSeconds - (monotonicSeconds() - start), 0.0, wait);
-      }
-      const timespec timeout{0, static_cast<long>(wait * 1e9)};
-      pollfd end{pidfd, POLLIN, 0};
-      const int ready =
-          ::ppoll(pidfd >= 0 ? &end : nullptr, pidfd >= 0 ? 1 : 0, &timeout, &waitMask);
-      if (ready < 0 && errno != EINTR) {
-        outcome.how = ChildOutcome::runnerFailed;
-        outcome.failure =
-            "cannot wait for " + std::to_string(tree.leader) + ": " + errorText(errno);
-        break;
-      }
+      const int ready = pause(pidfd, limits, start, outcome.killed, outcome);
+      if (outcome.how == ChildOutcome::runnerFailed) break;
       if (interruptedBy) {
         interrupted(outcome);
         break;
       }
-      if (ended(tree.leader, pidfd, ready, outcome)) break;
-      sample(tree, outcome);
+      if (ended(tree.leader(), pidfd, ready, outcome)) break;
+      tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
       if (!outcome.killed) {
         const ChildOutcome::How overrun = overrunOf(
             limits, outcome.cpuSeconds, outcome.peakMemoryBytes, monotonicSeconds() - start);
         if (overrun != ChildOutcome::exited) {
           outcome.how = overrun;
           outcome.killed = true;
-          killTree(tree);
+          double cpu = 0;
+          std::uint64_t memory = 0;
+          tree.killAll(cpu, memory);
         }
       }
     }
@@ -490,70 +650,33 @@ class PosixProcessRunner final : public ProcessRunner {
 
   // Kills what is left of the tree, then reaps the leader. False, with the
   // failure in outcome, when the wait failed.
-  bool finish(Tree& tree, ChildOutcome& outcome, int* status = nullptr) {
-    killTree(tree, &outcome);
+  bool finish(ProcessTree& tree, ChildOutcome& outcome, int* status = nullptr) {
+    tree.killAll(outcome.cpuSeconds, outcome.peakMemoryBytes);
     rusage usage{};
     int waitStatus = 0;
     pid_t reaped;
     do {
-      reaped = ::wait4(tree.leader, &waitStatus, 0, &usage);
+      reaped = ::wait4(tree.leader(), &waitStatus, 0, &usage);
     } while (reaped < 0 && errno == EINTR);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      leaders_.erase(tree.leader);
+      std::lock_guard<std::mutex> lock(runs_.mutex());
+      runs_.leaders().erase(tree.leader());
     }
-    if (reaped != tree.leader) {
+    if (reaped != tree.leader()) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure =
-          "cannot wait for " + std::to_string(tree.leader) + ": wait4: " + errorText(errno);
+          "cannot wait for " + std::to_string(tree.leader()) + ": wait4: " + errorText(errno);
       return false;
     }
-    outcome.cpuSeconds = std::max(outcome.cpuSeconds, secondsOf(usage) + tree.reapedSeconds);
+    outcome.cpuSeconds = std::max(outcome.cpuSeconds, secondsOf(usage) + tree.reapedSeconds());
     outcome.peakMemoryBytes =
         std::max(outcome.peakMemoryBytes, static_cast<std::uint64_t>(usage.ru_maxrss) * 1024);
     if (status) *status = waitStatus;
     return true;
   }
 
-  // The outcome of a run that ended: a limit the tree was killed for, one it
-  // passed between two looks, or how the leader ended.
-  static void decide(const ChildCommand& command, ChildOutcome::How overrun, int status,
-                     ChildOutcome& outcome) {
-    const ChildLimits& limits = command.limits;
-    if (overrun != ChildOutcome::exited) {
-      outcome.how = overrun;
-      return;
-    }
-    outcome.how =
-        overrunOf(limits, outcome.cpuSeconds, outcome.peakMemoryBytes, outcome.wallSeconds);
-    if (outcome.how != ChildOutcome::exited) return;
-    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (limits.cpuSeconds > 0 && signal == SIGXCPU) {
-      outcome.how = ChildOutcome::cpuLimit;
-      return;
-    }
-    if (limits.outputBytes > 0) {
-      struct stat info;
-      const bool full = !command.standardOutput.empty() &&
-                        ::stat(command.standardOutput.c_str(), &info) == 0 &&
-                        static_cast<std::uint64_t>(info.st_size) >= limits.outputBytes;
-      if (signal == SIGXFSZ || full) {
-        outcome.how = ChildOutcome::outputLimit;
-        return;
-      }
-    }
-    if (WIFEXITED(status)) {
-      outcome.how = ChildOutcome::exited;
-      outcome.exitStatus = WEXITSTATUS(status);
-    } else {
-      outcome.how = ChildOutcome::signalled;
-      outcome.signal = signal;
-    }
-  }
-
   sigset_t interrupts_;
-  std::mutex mutex_;
-  std::set<pid_t> leaders_;  // of the runs going on
+  RunRegistry runs_;
 };
 
 }  // namespace
@@ -564,26 +687,7 @@ ProcessRunner& posixProcessRunner() {
 }
 
 bool canStart(const std::string& program) {
-  if (program.empty()) return false;
-  auto executableFile = [](const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-  };
-  if (program.find('/') != std::string::npos) return executableFile(program);
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  for (;;) {
-    const std::size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    // An empty entry is the current folder.
-    std::string candidate(dir.empty() ? std::string_view(".") : dir);
-    candidate += '/';
-    candidate += program;
-    if (executableFile(candidate)) return true;
-    if (colon == std::string_view::npos) return false;
-    dirs.remove_prefix(colon + 1);
-  }
+  return !resolveProgram(program).empty();
 }
 
 std::string ownExecutablePath() {

@@ -1,0 +1,175 @@
+#include "platform/posix/process_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// The whole of a small file of /proc; empty when it cannot be read.
+std::string readProcFile(const char* path) {
+  std::string text;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::optional<ProcessStat> readProcess(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  return parseProcessStat(readProcFile(path));
+}
+
+// The numbers in a folder of /proc: process or task ids.
+std::vector<pid_t> idsIn(const char* path) {
+  std::vector<pid_t> ids;
+  DIR* folder = ::opendir(path);
+  if (!folder) return ids;
+  while (const dirent* entry = ::readdir(folder)) {
+    char* end = nullptr;
+    const long id = std::strtol(entry->d_name, &end, 10);
+    if (*end == '\0' && id > 0) ids.push_back(static_cast<pid_t>(id));
+  }
+  ::closedir(folder);
+  return ids;
+}
+
+// Whether the kernel lists each task's children (/proc/PID/task/TID/children);
+// without it, finding children takes a look at every process.
+bool haveChildrenFiles() {
+  static const bool have = [] {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(::getpid()),
+                  static_cast<int>(::getpid()));
+    return ::access(path, R_OK) == 0;
+  }();
+  return have;
+}
+
+// The children of a process, whichever of its threads started them.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  if (!haveChildrenFiles()) {
+    for (pid_t other : idsIn("/proc")) {
+      const auto info = readProcess(other);
+      if (info && info->parent == pid) children.push_back(other);
+    }
+    return children;
+  }
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+  for (pid_t task : idsIn(path)) {
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
+                  static_cast<int>(task));
+    for (int child : parseChildren(readProcFile(path))) children.push_back(child);
+  }
+  return children;
+}
+
+double secondsOf(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+std::vector<ProcessStat> ProcessTree::members() {
+  std::vector<pid_t> roots{leader_};
+  if (runs_) {
+    std::lock_guard<std::mutex> lock(runs_->mutex());
+    // An orphan the tree was never seen to have is its own when no other
+    // run goes on.
+    const bool alone = runs_->leaders().size() == 1;
+    for (pid_t pid : childrenOf(::getpid())) {
+      if (pid != leader_ && !runs_->leaders().count(pid) && (alone || known_.count(pid))) {
+        roots.push_back(pid);
+      }
+    }
+  }
+  std::vector<ProcessStat> found;
+  std::set<pid_t> seen;
+  while (!roots.empty()) {
+    const pid_t pid = roots.back();
+    roots.pop_back();
+    if (!seen.insert(pid).second) continue;
+    const auto info = readProcess(pid);
+    if (!info) continue;
+    found.push_back(*info);
+    for (pid_t child : childrenOf(pid)) roots.push_back(child);
+  }
+  for (const ProcessStat& p : found) known_.insert(p.pid);
+  return found;
+}
+
+void ProcessTree::account(const std::vector<ProcessStat>& found, double& cpuSeconds,
+                          std::uint64_t& peakMemoryBytes) {
+  static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  static const long pageSize = ::sysconf(_SC_PAGESIZE);
+  unsigned long long ticks = 0;
+  std::uint64_t pages = 0;
+  for (const ProcessStat& p : found) {
+    if (p.pid == leader_ && !countLeader_) continue;
+    ticks += p.ticks;
+    if (p.state != 'Z') pages += p.residentPages;
+  }
+  maxTicks_ = std::max(maxTicks_, ticks);
+  cpuSeconds =
+      std::max(cpuSeconds, static_cast<double>(maxTicks_) / static_cast<double>(ticksPerSecond) +
+                               reapedSeconds_);
+  peakMemoryBytes = std::max(peakMemoryBytes, pages * static_cast<std::uint64_t>(pageSize));
+}
+
+void ProcessTree::sample(double& cpuSeconds, std::uint64_t& peakMemoryBytes) {
+  account(members(), cpuSeconds, peakMemoryBytes);
+}
+
+void ProcessTree::killAll(double& cpuSeconds, std::uint64_t& peakMemoryBytes) {
+  const pid_t self = ::getpid();
+  ::kill(-leader_, SIGKILL);
+  for (int round = 0; round < 1000; ++round) {
+    bool left = false;
+    const std::vector<ProcessStat> found = members();
+    if (round == 0) account(found, cpuSeconds, peakMemoryBytes);
+    for (const ProcessStat& p : found) {
+      if (p.pid == leader_) {
+        if (p.state != 'Z') {
+          ::kill(p.pid, SIGKILL);
+          left = true;
+        }
+        continue;
+      }
+      if (p.state != 'Z') {
+        ::kill(p.pid, SIGKILL);
+        left = true;
+      } else if (p.parent != self) {
+        left = true;  // its parent, killed too, leaves it to this process
+      }
+      if (p.parent == self) {
+        rusage usage{};
+        int status;
+        if (::wait4(p.pid, &status, WNOHANG, &usage) == p.pid) reapedSeconds_ += secondsOf(usage);
+      }
+    }
+    if (!left) return;
+    const timespec pause{0, 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace platform

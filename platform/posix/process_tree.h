@@ -1,0 +1,71 @@
+// The processes of one run, found by walking /proc: how the runner keeps
+// limits where no cgroup can be had. A look at the tree sums the CPU (with
+// what its members reaped) and the resident memory of its live members; a
+// process the kernel reaps itself, or memory no process maps, escapes it,
+// which is why a cgroup is preferred whenever there is one.
+//
+// The tree is the leader's descendants and, since the runner is a child
+// subreaper, the orphans handed to the runner that belong to it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/proc_stat.h"
+
+namespace platform {
+
+// The leaders of the runs going on, so that an orphan is given to the right
+// tree.
+class RunRegistry {
+ public:
+  std::mutex& mutex() { return mutex_; }
+  // Under mutex().
+  std::set<pid_t>& leaders() { return leaders_; }
+
+ private:
+  std::mutex mutex_;
+  std::set<pid_t> leaders_;
+};
+
+class ProcessTree {
+ public:
+  // A leader of this process's, registered in runs.
+  ProcessTree(pid_t leader, RunRegistry& runs) : leader_(leader), runs_(&runs) {}
+  // A box's keeper: its descendants are the box, and its own CPU and
+  // memory are not the run's (it reports its reaped children's itself).
+  static ProcessTree ofKeeper(pid_t keeper) {
+    ProcessTree tree(keeper, nullptr);
+    tree.countLeader_ = false;
+    return tree;
+  }
+
+  pid_t leader() const { return leader_; }
+  // One look: raises cpuSeconds and peakMemoryBytes to what the tree shows.
+  void sample(double& cpuSeconds, std::uint64_t& peakMemoryBytes);
+  // Kills every live member but the leader's zombie and reaps the orphans
+  // among them, until none is left; the first look is also a last sample.
+  void killAll(double& cpuSeconds, std::uint64_t& peakMemoryBytes);
+  // CPU of the members reaped here.
+  double reapedSeconds() const { return reapedSeconds_; }
+
+ private:
+  std::vector<ProcessStat> members();
+  void account(const std::vector<ProcessStat>& found, double& cpuSeconds,
+               std::uint64_t& peakMemoryBytes);
+
+  ProcessTree(pid_t leader, RunRegistry* runs) : leader_(leader), runs_(runs) {}
+
+  pid_t leader_;
+  RunRegistry* runs_;  // none: no orphan of this process's is the tree's
+  bool countLeader_ = true;
+  std::set<pid_t> known_;  // every process seen in the tree
+  double reapedSeconds_ = 0;
+  unsigned long long maxTicks_ = 0;
+};
+
+}  // namespace platform
