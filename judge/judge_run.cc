@@ -159,6 +159,7 @@ class TestJudging {
     check.arguments = {testFile, output, answerFile, result};
     check.standardError = here + "/checker.txt";
     check.limits.wallSeconds = 60;
+    check.trusted = true;
     const platform::ChildOutcome checked = runner_.run(check);
     if (checked.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
     std::string ignored;

@@ -44,6 +44,10 @@ struct ChildCommand {
   // contents are the caller's to clear between them.
   bool boxed = false;
   std::vector<std::string> readOnlyPaths;
+  // A program of the caller's own (the checker), which starts nothing that
+  // could leave its process group: only the wall limit is kept, and at the
+  // end its group is killed without a walk of /proc.
+  bool trusted = false;
 };
 
 struct ChildOutcome {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release kit and measures each protocol's checker against cat on
 # a huge output, their peak memory, and the instructions of an ordinary small
-# run; then the judge on the nine default tests against a plain loop of
-# solution and checker.
+# run; then the judge on 200 small tests against a plain loop of solution and
+# checker, with one job and with four, and what its box costs a test.
 #   scripts/benchmark.sh [MEBIBYTES]   (default 1024; needs that much free disk)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -470,7 +470,13 @@ bool refreshScratch(const Prepared& prepared, Scratch& scratch) {
 KeeperReport runOnce(const Prepared& prepared, const int streams[3], std::int64_t& cpuBefore) {
   KeeperReport record;
   int execPipe[2];
-  const pid_t program = ::pipe2(execPipe, O_CLOEXEC) == 0 ? ::fork() : -1;
+  // Not fork(3): its handlers take locks of the judge's, which another of
+  // its threads may have held when the keeper was cloned, and never lets go
+  // of in the keeper's copy.
+  const pid_t program =
+      ::pipe2(execPipe, O_CLOEXEC) == 0
+          ? static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr))
+          : -1;
   if (program < 0) {
     record.kind = KeeperReport::Kind::setupFailed;
     record.step = BoxStep::startSolution;

@@ -894,15 +894,11 @@ bool BoxCgroup::reset(std::string& why) {
     return false;
   }
   if (version_ == 1) {
-    // The file cache of the last run goes, so that the next peak starts
-    // from what is truly left (files in a tmpfs stay); then the peak
-    // restarts from the usage now.
+    // The peak restarts from the usage now. The file cache the last run
+    // left stays charged (memory.force_empty would wait a tenth of a second
+    // a try for kernel memory it cannot reclaim): it is small, and the
+    // kernel reclaims it before it would hold the next run back.
     const std::string memory = folders_[static_cast<std::size_t>(folderOf("memory"))].path;
-    if (const int error = writeFile(memory + "/memory.force_empty", "0");
-        error && error != EINVAL && error != ENOENT) {
-      why = "cannot empty " + memory + ": " + errorText(error);
-      return false;
-    }
     if (const int error = writeAt(files_[peakFile], "0")) {
       why = "cannot reset the peak in " + memory + ": " + errorText(error);
       return false;

@@ -33,7 +33,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -170,6 +172,34 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   if (limits.outputBytes > 0) setLimit(RLIMIT_FSIZE, limits.outputBytes, limits.outputBytes);
   ::execv(argv[0], argv);
   failToStart(reportFd, errno);
+}
+
+// Starts the child as posix_spawn does: it shares this process's memory and
+// this thread waits until it has exec'd or failed, so that no page table is
+// copied (a fork of a large process with several threads is slow, and
+// holds up the others). The child only makes system calls on what it is
+// handed.
+pid_t spawn(const ChildCommand& command, char* const* argv, const int fds[3], int reportFd) {
+  struct Start {
+    const ChildCommand* command;
+    char* const* argv;
+    const int* fds;
+    int reportFd;
+  } start{&command, argv, fds, reportFd};
+  constexpr std::size_t STACK_SIZE = 64 * 1024;
+  void* stack = ::mmap(nullptr, STACK_SIZE, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -1;
+  const auto child = [](void* argument) -> int {
+    const Start& given = *static_cast<const Start*>(argument);
+    startInChild(*given.command, given.argv, given.fds, given.reportFd);
+  };
+  const pid_t pid = ::clone(child, static_cast<char*>(stack) + STACK_SIZE,
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const int error = errno;
+  ::munmap(stack, STACK_SIZE);
+  errno = error;
+  return pid;
 }
 
 // Which limit these figures pass, if any; memory first, then CPU, then wall.
@@ -550,21 +580,25 @@ class PosixProcessRunner final : public ProcessRunner {
 
     int report[2];
     pid_t pid = -1;
+    // A run that is being started is never taken for an orphan of another;
+    // the fork itself, slow in a large process, holds no lock.
     {
-      // A run that is registered before it exists is never taken for an
-      // orphan of another.
       std::lock_guard<std::mutex> lock(runs_.mutex());
-      if (::pipe2(report, O_CLOEXEC) == 0) {
-        pid = ::fork();
-        if (pid == 0) startInChild(command, argv.data(), fds, report[1]);
-        if (pid < 0) {
-          ::close(report[0]);
-          ::close(report[1]);
-        }
+      ++runs_.starting();
+    }
+    if (::pipe2(report, O_CLOEXEC) == 0) {
+      pid = spawn(command, argv.data(), fds, report[1]);
+      if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
       }
-      if (pid > 0) runs_.leaders().insert(pid);
     }
     const int startErrno = errno;
+    {
+      std::lock_guard<std::mutex> lock(runs_.mutex());
+      if (pid > 0) runs_.leaders().insert(pid);
+      --runs_.starting();
+    }
     for (int i = 0; i < 3; ++i) ::close(fds[i]);
     if (pid < 0) {
       outcome.how = ChildOutcome::runnerFailed;
@@ -583,28 +617,29 @@ class PosixProcessRunner final : public ProcessRunner {
 
     ProcessTree tree(pid, runs_);
     if (got == sizeof execError) {
-      finish(tree, outcome);
+      finish(command, tree, outcome);
       if (outcome.how != ChildOutcome::runnerFailed) {
         outcome.how = ChildOutcome::notStarted;
         outcome.startError = execError;
       }
       return outcome;
     }
-    watch(command.limits, tree, start, outcome);
+    watch(command, tree, start, outcome);
     if (outcome.how == ChildOutcome::runnerFailed || outcome.how == ChildOutcome::interrupted) {
-      finish(tree, outcome);
+      finish(command, tree, outcome);
       return outcome;
     }
     const ChildOutcome::How overrun = outcome.killed ? outcome.how : ChildOutcome::exited;
     int status = 0;
-    const bool reaped = finish(tree, outcome, &status);
+    const bool reaped = finish(command, tree, outcome, &status);
     outcome.wallSeconds = monotonicSeconds() - start;
     if (!reaped) return outcome;
     decide(command, overrun, status, outcome);
     return outcome;
   }
 
-  void watch(const ChildLimits& limits, ProcessTree& tree, double start, ChildOutcome& outcome) {
+  void watch(const ChildCommand& command, ProcessTree& tree, double start, ChildOutcome& outcome) {
+    const ChildLimits& limits = command.limits;
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, tree.leader(), 0));
     for (;;) {
       const int ready = pause(pidfd, limits, start, outcome.killed, outcome);
@@ -614,16 +649,21 @@ class PosixProcessRunner final : public ProcessRunner {
         break;
       }
       if (ended(tree.leader(), pidfd, ready, outcome)) break;
-      tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
+      if (!command.trusted) tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
       if (!outcome.killed) {
-        const ChildOutcome::How overrun = overrunOf(
-            limits, outcome.cpuSeconds, outcome.peakMemoryBytes, monotonicSeconds() - start);
+        const ChildOutcome::How overrun =
+            overrunOf(limits, command.trusted ? 0 : outcome.cpuSeconds,
+                      command.trusted ? 0 : outcome.peakMemoryBytes, monotonicSeconds() - start);
         if (overrun != ChildOutcome::exited) {
           outcome.how = overrun;
           outcome.killed = true;
           double cpu = 0;
           std::uint64_t memory = 0;
-          tree.killAll(cpu, memory);
+          if (command.trusted) {
+            ::kill(-tree.leader(), SIGKILL);
+          } else {
+            tree.killAll(cpu, memory);
+          }
         }
       }
     }
@@ -650,8 +690,13 @@ class PosixProcessRunner final : public ProcessRunner {
 
   // Kills what is left of the tree, then reaps the leader. False, with the
   // failure in outcome, when the wait failed.
-  bool finish(ProcessTree& tree, ChildOutcome& outcome, int* status = nullptr) {
-    tree.killAll(outcome.cpuSeconds, outcome.peakMemoryBytes);
+  bool finish(const ChildCommand& command, ProcessTree& tree, ChildOutcome& outcome,
+              int* status = nullptr) {
+    if (command.trusted) {
+      ::kill(-tree.leader(), SIGKILL);
+    } else {
+      tree.killAll(outcome.cpuSeconds, outcome.peakMemoryBytes);
+    }
     rusage usage{};
     int waitStatus = 0;
     pid_t reaped;

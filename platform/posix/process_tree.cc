@@ -95,7 +95,7 @@ std::vector<ProcessStat> ProcessTree::members() {
     std::lock_guard<std::mutex> lock(runs_->mutex());
     // An orphan the tree was never seen to have is its own when no other
     // run goes on.
-    const bool alone = runs_->leaders().size() == 1;
+    const bool alone = runs_->leaders().size() == 1 && runs_->starting() == 0;
     for (pid_t pid : childrenOf(::getpid())) {
       if (pid != leader_ && !runs_->leaders().count(pid) && (alone || known_.count(pid))) {
         roots.push_back(pid);

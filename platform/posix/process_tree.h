@@ -26,10 +26,15 @@ class RunRegistry {
   std::mutex& mutex() { return mutex_; }
   // Under mutex().
   std::set<pid_t>& leaders() { return leaders_; }
+  // Runs being started, whose leaders may exist before they are listed:
+  // while there is one, no tree takes a child it has not seen for its own.
+  // Under mutex().
+  int& starting() { return starting_; }
 
  private:
   std::mutex mutex_;
   std::set<pid_t> leaders_;
+  int starting_ = 0;
 };
 
 class ProcessTree {
