@@ -490,11 +490,49 @@ class JudgeUnderAttack : public ::testing::Test {
   std::map<std::string, std::string> jury;
 };
 
-class BoxedJudge : public JudgeUnderAttack {};
+// Whether this machine lets a process make the namespaces of a box (a user
+// namespace with PID and mount namespaces in it), asked of the kernel
+// itself: where it does, a judge that made no box fails these tests.
+bool namespacesAllowed() {
+  static const bool allowed = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }();
+  return allowed;
+}
+
+// Whether a judge run as this user can make a cgroup with a memory
+// controller: as root, a v1 memory hierarchy or a v2 root that offers one.
+bool cgroupsAllowed() {
+  if (!root()) return false;
+  if (::access("/sys/fs/cgroup/memory", W_OK) == 0) return true;
+  const std::string controllers = readFile("/sys/fs/cgroup/cgroup.controllers");
+  return controllers.find("memory") != std::string::npos;
+}
+
+class BoxedJudge : public JudgeUnderAttack {
+ protected:
+  void SetUp() override {
+    JudgeUnderAttack::SetUp();
+    if (!namespacesAllowed()) {
+      GTEST_SKIP() << "skipped: this machine gives this user no user namespaces, so the judge "
+                      "can make no box here";
+    }
+  }
+};
+
+// The attacks only a cgroup stops are skipped where the judge can have none.
+const char NO_CGROUP[] =
+    "skipped: a cgroup with a memory controller needs root (v1) or a v2 root that offers one, "
+    "and this user has neither";
 
 // The kernel reaps the children of a process that ignores SIGCHLD at once:
 // their CPU time reaches neither a parent's account nor a look at /proc.
 TEST_F(BoxedJudge, CpuTimeOfChildrenTheKernelReapsCounts) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
   generate({5});
   const Judged judged = judge({"--cpu-limit", "1", "--wall-limit", "20"}, hostile("cpu-reaped"));
   EXPECT_EQ("exit 1: TL", outcome(judged)) << judged.out << judged.err;
@@ -505,6 +543,7 @@ TEST_F(BoxedJudge, CpuTimeOfChildrenTheKernelReapsCounts) {
 // shows as a zombie), or in a child the kernel reaps by itself, is the
 // run's, and stops it as soon as it passes the limit.
 TEST_F(BoxedJudge, MemoryBehindAZombieOrAChildReapedUnseenIsCaughtInTime) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
   generate({5});
   for (const char* mode : {"memory-leader", "memory-child"}) {
     const Judged judged = judge({"--memory-limit", "64", "--wall-limit", "20"}, hostile(mode));
@@ -518,6 +557,7 @@ TEST_F(BoxedJudge, MemoryBehindAZombieOrAChildReapedUnseenIsCaughtInTime) {
 // Memory files and tmpfs files hold RAM that no resident set shows; files
 // in /dev/shm would even outlive the run.
 TEST_F(BoxedJudge, MemoryInFilesOfRamCountsAndDoesNotOutliveTheRun) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
   generate({5});
   for (const char* mode : {"memfd", "shm-files"}) {
     const Judged judged = judge({"--memory-limit", "64", "--wall-limit", "20"}, hostile(mode));
@@ -535,6 +575,7 @@ TEST_F(BoxedJudge, MemoryInFilesOfRamCountsAndDoesNotOutliveTheRun) {
 // Side by side, a grandchild in a session of its own that outlives its test
 // is not charged to the test that runs on: each verdict is its own.
 TEST_F(BoxedJudge, SideBySideEachTestIsChargedOnlyWithItsOwnProcesses) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
   generate({5, 6});
   const struct {
     const char* mode;
@@ -650,6 +691,7 @@ TEST_F(BoxedJudge, NoDescriptorAboveTwoReachesTheSolution) {
 // A fork shares its parent's pages until either writes them: they are in
 // memory once.
 TEST_F(BoxedJudge, PagesSharedAfterAForkCountOnce) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
   generate({5});
   const Judged judged =
       judge({"--memory-limit", "256", "--wall-limit", "20"}, hostile("fork-shared"));
