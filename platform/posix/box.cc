@@ -558,6 +558,9 @@ void closeInherited(const Prepared& prepared, int socket) {
 [[noreturn]] void keep(const Prepared& prepared, int socket) {
   closeInherited(prepared, socket);
   defaultSignals();
+  // A session of the box's own: kill(0) or a signal to a process group from
+  // inside the box reaches no process outside it, the judge's among them.
+  ::setsid();
   // Nothing of the box may trace the keeper or read its memory, and it does
   // not outlive the thread of the judge's that made it.
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
@@ -570,7 +573,11 @@ void closeInherited(const Prepared& prepared, int socket) {
   if (got != 1) setupFailed(socket, BoxStep::waitForJudge);
   int trees[MOST_TREES];
   const std::size_t count = holdTrees(prepared, trees, socket);
-  if (::setresgid(BOX_ID, BOX_ID, BOX_ID) != 0 || ::setresuid(BOX_ID, BOX_ID, BOX_ID) != 0) {
+  // Bare system calls: the C library's setresuid(3) would make every thread
+  // of the judge's it believes in change with it, under a lock another of
+  // them may have held at the clone.
+  if (::syscall(SYS_setresgid, BOX_ID, BOX_ID, BOX_ID) != 0 ||
+      ::syscall(SYS_setresuid, BOX_ID, BOX_ID, BOX_ID) != 0) {
     setupFailed(socket, BoxStep::becomeBoxUser);
   }
   buildRoot(prepared, trees, count, socket);

@@ -180,6 +180,13 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 // holds up the others). The child only makes system calls on what it is
 // handed.
 pid_t spawn(const ChildCommand& command, char* const* argv, const int fds[3], int reportFd) {
+#ifdef KIT_SANITIZED
+  // The sanitizers take a stack of the child's own for a stack overflow and
+  // say so on standard error: a plain fork keeps them quiet.
+  const pid_t forked = ::fork();
+  if (forked == 0) startInChild(command, argv, fds, reportFd);
+  return forked;
+#else
   struct Start {
     const ChildCommand* command;
     char* const* argv;
@@ -200,6 +207,7 @@ pid_t spawn(const ChildCommand& command, char* const* argv, const int fds[3], in
   ::munmap(stack, STACK_SIZE);
   errno = error;
   return pid;
+#endif
 }
 
 // Which limit these figures pass, if any; memory first, then CPU, then wall.
@@ -335,8 +343,12 @@ struct BoxSlot {
 thread_local BoxSlot slot;
 
 // Once a box could not be made, none is tried again: the machine gives none.
+// Once one was, a box or cgroup that cannot be made is a failure of the run,
+// never a run kept less well than the others.
 std::mutex refusalMutex;
 bool boxesRefused = false;
+bool boxesMade = false;
+bool cgroupsMade = false;
 std::string boxRefusal;
 
 class PosixProcessRunner final : public ProcessRunner {
@@ -375,8 +387,18 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     if (command.boxed) {
       std::string note;
-      if (prepareSlot(command, program, note)) return runBoxed(command, fds, outcome);
-      outcome.isolationNote = note;
+      switch (prepareSlot(command, program, note)) {
+        case Slot::ready:
+          return runBoxed(command, fds, outcome);
+        case Slot::failed:
+          for (int i = 0; i < 3; ++i) ::close(fds[i]);
+          outcome.how = ChildOutcome::runnerFailed;
+          outcome.failure = note;
+          return outcome;
+        case Slot::noBox:
+          outcome.isolationNote = note;
+          break;
+      }
     }
     return runUnboxed(command, program, fds, outcome);
   }
@@ -418,18 +440,21 @@ class PosixProcessRunner final : public ProcessRunner {
 
   // --- Boxed runs ---
 
-  // Makes the thread's box for the command, or keeps the one it has. False
-  // with note set when there can be none.
-  bool prepareSlot(const ChildCommand& command, const std::string& program, std::string& note) {
+  enum class Slot { ready, noBox, failed };
+
+  // Makes the thread's box for the command, or keeps the one it has. noBox
+  // with note set when the machine gives none; failed with note set when it
+  // gave one before and cannot now.
+  Slot prepareSlot(const ChildCommand& command, const std::string& program, std::string& note) {
     {
       std::lock_guard<std::mutex> lock(refusalMutex);
       if (boxesRefused) {
         note = boxRefusal;
-        return false;
+        return Slot::noBox;
       }
     }
     const std::string key = boxKey(command, program);
-    if (slot.box && slot.box->alive() && slot.key == key) return true;
+    if (slot.box && slot.box->alive() && slot.key == key) return Slot::ready;
     slot.drop();
     slot.cgroup.reset();
     slot.key = key;
@@ -437,6 +462,15 @@ class PosixProcessRunner final : public ProcessRunner {
     if (slot.cgroup && !slot.cgroup->setLimits(command.limits.memoryBytes, command.limits.processes,
                                                slot.cgroupNote)) {
       slot.cgroup.reset();
+    }
+    {
+      std::lock_guard<std::mutex> lock(refusalMutex);
+      if (slot.cgroup) {
+        cgroupsMade = true;
+      } else if (cgroupsMade) {
+        note = "cannot make the box's cgroup: " + slot.cgroupNote;
+        return Slot::failed;
+      }
     }
     BoxSettings settings;
     settings.program = program;
@@ -450,16 +484,21 @@ class PosixProcessRunner final : public ProcessRunner {
     std::string failure;
     std::unique_ptr<Box> made;
     if (giveToBox(command.workingDirectory, failure)) made = Box::start(settings, failure);
+    std::lock_guard<std::mutex> lock(refusalMutex);
     if (made) {
       slot.keep(std::move(made), runs_);
-      return true;
+      boxesMade = true;
+      return Slot::ready;
     }
     slot.cgroup.reset();
-    std::lock_guard<std::mutex> lock(refusalMutex);
+    if (boxesMade) {
+      note = failure;
+      return Slot::failed;
+    }
     boxesRefused = true;
     boxRefusal = "no box: " + failure;
     note = boxRefusal;
-    return false;
+    return Slot::noBox;
   }
 
   ChildOutcome runBoxed(const ChildCommand& command, int fds[3], ChildOutcome& outcome) {
