@@ -97,7 +97,10 @@ class TestJudging {
 
   enum class Ending { row, interrupted, solutionNotStarted };
 
-  Ending judge(const TestFile& test, std::size_t slot, TestRow& row) const {
+  // solutionRan: the runner ran the solution, so the row tells how it was
+  // kept; a row of the judge's own failure before or at the start does not.
+  Ending judge(const TestFile& test, std::size_t slot, TestRow& row, bool& solutionRan) const {
+    solutionRan = false;
     std::string failure;
     const std::string here = work_ + "/" + test.name;
     const std::string box = work_ + "/slot-" + std::to_string(slot);
@@ -144,6 +147,7 @@ class TestJudging {
     platform::ChildOutcome ran = runner_.run(run);
     if (ran.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
     if (ran.how == platform::ChildOutcome::notStarted) return Ending::solutionNotStarted;
+    solutionRan = ran.how != platform::ChildOutcome::runnerFailed;
     if (options_.files) takeOutputFile(box + "/output.txt", output, ran);
 
     std::optional<TestRow> solved =
@@ -256,6 +260,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   std::mutex mutex;
   std::condition_variable done;
   std::vector<std::optional<TestRow>> rows(tests.size());
+  std::vector<char> solutionRan(tests.size(), 0);
   std::size_t next = 0;
   bool stop = false;
   TestJudging::Ending ending = TestJudging::Ending::row;
@@ -268,10 +273,12 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
         index = next++;
       }
       TestRow row;
-      const TestJudging::Ending ended = judging.judge(tests[index], slot, row);
+      bool ran = false;
+      const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran);
       std::lock_guard<std::mutex> lock(mutex);
       if (ended == TestJudging::Ending::row) {
         rows[index] = row;
+        solutionRan[index] = ran;
       } else if (!stop) {
         stop = true;
         ending = ended;
@@ -287,7 +294,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     // One test at a time: this thread judges and prints, with no hand-over.
     for (std::size_t i = 0; i < tests.size(); ++i) {
       TestRow row;
-      ending = judging.judge(tests[i], 0, row);
+      bool ran = false;
+      ending = judging.judge(tests[i], 0, row, ran);
+      solutionRan[i] = ran;
       if (ending != TestJudging::Ending::row) break;
       printed.push_back(row);
       out.write(formatRow(row, colour));
@@ -323,8 +332,14 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   }
   if (status != 0) return status;
 
+  // Only the runs that were made tell how runs were kept.
+  std::vector<TestRow> ran;
+  for (std::size_t i = 0; i < printed.size(); ++i) {
+    if (solutionRan[i]) ran.push_back(printed[i]);
+  }
+  const std::string isolation = isolationLine(ran);
   out.write(formatSummary(printed, colour));
-  out.write(isolationLine(printed) + "\n");
+  if (!isolation.empty()) out.write(isolation + "\n");
   out.flush();
   if (!options.html.empty()) {
     // The pictures are the judge's own reading of its tests.
@@ -342,7 +357,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     }
     std::string summary = formatSummary(printed, false);
     summary.pop_back();
-    summary += ". " + isolationLine(printed);
+    if (!isolation.empty()) summary += ". " + isolation;
     std::ofstream html(options.html, std::ios::binary);
     html << formatHtml({options, printed, pictures, summary});
     html.close();

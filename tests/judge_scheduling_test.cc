@@ -696,9 +696,10 @@ struct InterruptCase {
   int signal;
 };
 
-// An interrupt at test 3 of 12. Under --jobs 4 it comes once the fourth
-// test is checked and every worker is in a run (the later ones run until
-// the interrupt ends them), so what was started is known exactly.
+// An interrupt at test 3 of 12. Under --jobs 4 it comes once the tests
+// before it and the one after it are checked and every worker is in a run
+// (the later ones run until the interrupt ends them), so what was started
+// is known exactly.
 TEST_F(JudgeScheduling, AnInterruptStopsTheRunAndCleansUp) {
   constexpr int INTERRUPTED = 3;
   addTests(12);
@@ -722,7 +723,10 @@ TEST_F(JudgeScheduling, AnInterruptStopsTheRunAndCleansUp) {
     if (c.jobs > 1) {
       const int jobs = c.jobs;
       interrupting.endsWhen = [jobs](const FakeRunner& runner) {
-        return runner.checked("x_" + std::to_string(INTERRUPTED + 1)) && runner.inFlight() == jobs;
+        for (int i = 1; i <= INTERRUPTED + 1; ++i) {
+          if (i != INTERRUPTED && !runner.checked("x_" + std::to_string(i))) return false;
+        }
+        return runner.inFlight() == jobs;
       };
       for (int i = INTERRUPTED + 2; i <= 12; ++i) {
         steps["x_" + std::to_string(i)].untilInterrupted = true;
@@ -820,6 +824,32 @@ TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
           << json[i].second;
     }
   }
+}
+
+// A test whose solution never ran (its test file a folder, or the runner
+// failing before the start, which reports no isolation) tells nothing of
+// how runs were kept: it neither weakens the line nor, alone, makes one.
+TEST_F(JudgeScheduling, ATestThatNeverRanLeavesTheIsolationLineAlone) {
+  addTests(3);
+  fs::remove(tests_ + "/x_2.tst");
+  fs::create_directory(tests_ + "/x_2.tst");
+  Step fails = runnerFails("cannot create stderr.txt: fake");
+  fails.isolation = Isolation::none;
+  const Judged some = runOnFake(optionsFor(), {{"x_3", fails}});
+  EXPECT_EQ(1, some.status) << some.err;
+  EXPECT_EQ((std::vector<std::string>{"ok", "FAIL", "FAIL"}), [&] {
+    std::vector<std::string> labels;
+    for (const PrintedRow& row : rowsOf(some.out)) labels.push_back(row.label);
+    return labels;
+  }());
+  EXPECT_EQ("isolated: every run in a box of its own, its limits kept by a cgroup",
+            lastLine(some.out));
+
+  fs::remove(tests_ + "/x_1.tst");
+  fs::create_directory(tests_ + "/x_1.tst");
+  const Judged none = runOnFake(optionsFor(), {{"x_3", fails}});
+  EXPECT_EQ(1, none.status) << none.err;
+  EXPECT_EQ("3 tests: 3 FAIL - NOT accepted", lastLine(none.out));
 }
 
 // What the judge asks the runner for: the solution boxed unless --no-box,
