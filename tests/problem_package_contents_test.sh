@@ -40,7 +40,10 @@ python3 "$here/domjudge_import.py" extract "$zip" "$dest/import" >/dev/null
 . "$dest/import/import.env"
 [ "$TIME_LIMIT" = "$(tr -d '[:space:]' < "$problem/.timelimit")" ] || fail "time limit $TIME_LIMIT"
 [ "$MEMORY_KB" = 262144 ] || fail "memory limit $MEMORY_KB KiB"
-python3 -m zipfile -l "$zip" | grep -q '^problem_statement/problem\.html ' ||
+# The whole listing first: grep -q stops reading at the first match, and the
+# listing's writer would die of the broken pipe.
+listing=$(python3 -m zipfile -l "$zip")
+grep -q '^problem_statement/problem\.html ' <<<"$listing" ||
   fail "no problem_statement/problem.html in the zip"
 if command -v pdflatex >/dev/null; then
   [ "$STATEMENT" = problem_statement/problem.pdf ] || fail "DOMjudge shows $STATEMENT, not the PDF"
