@@ -16,10 +16,10 @@ foreach(library ${kit_libraries})
   get_target_property(kind ${library} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${library} INTERFACE
-      $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<INSTALL_INTERFACE:${kit_headers_dir}>)
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${kit_headers_dir}>)
   else()
     target_include_directories(${library} PUBLIC
-      $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<INSTALL_INTERFACE:${kit_headers_dir}>)
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${kit_headers_dir}>)
   endif()
 endforeach()
 # Installed names that say whose they are.
@@ -39,24 +39,24 @@ install(TARGETS ${kit_libraries} checklib_bundle EXPORT checklibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT checklibTargets NAMESPACE checklib::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/checklib)
-configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/checklibConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/checklibConfig.cmake
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/checklibConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/checklibConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/checklib)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/checklibConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/checklibConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/checklibConfig.cmake ${CMAKE_BINARY_DIR}/checklibConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/checklibConfig.cmake ${PROJECT_BINARY_DIR}/checklibConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/checklib)
 # The prefix from where the .pc file lies, so that an install moved elsewhere
 # (a package, a --prefix) still finds its files.
 file(RELATIVE_PATH KIT_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" KIT_PC_TO_PREFIX "${KIT_PC_TO_PREFIX}")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/checklib.pc.in ${CMAKE_BINARY_DIR}/checklib.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/checklib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/checklib.pc.in ${PROJECT_BINARY_DIR}/checklib.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/checklib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The headers a checker includes, and what they include. The scanner's bulk
 # scan (char_scan.h) is the library's own business.
-file(GLOB kit_checklib_headers ${CMAKE_SOURCE_DIR}/checklib/*.h)
-list(REMOVE_ITEM kit_checklib_headers ${CMAKE_SOURCE_DIR}/checklib/char_scan.h)
+file(GLOB kit_checklib_headers ${PROJECT_SOURCE_DIR}/checklib/*.h)
+list(REMOVE_ITEM kit_checklib_headers ${PROJECT_SOURCE_DIR}/checklib/char_scan.h)
 install(FILES ${kit_checklib_headers} DESTINATION ${kit_headers_dir}/checklib)
 install(FILES platform/error_stream.h platform/file_system.h platform/process_exit.h
   platform/speaker.h platform/standard_streams.h platform/system.h
@@ -70,10 +70,10 @@ set(kit_programs checker checker-icpc checker-cms testgen judge validate visuali
 foreach(program ${kit_programs})
   install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${CMAKE_INSTALL_BINDIR}
     RENAME ${KIT_PROGRAM_PREFIX}${program})
-  install(FILES ${CMAKE_SOURCE_DIR}/man/${KIT_PROGRAM_PREFIX}${program}.1
+  install(FILES ${PROJECT_SOURCE_DIR}/man/${KIT_PROGRAM_PREFIX}${program}.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/man/checklib.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES ${PROJECT_SOURCE_DIR}/man/checklib.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cgkit)

@@ -90,8 +90,8 @@ flat_program() {  # flat_program FOLDER BUILD SOURCE... (paths from the current 
 # The judge's running of programs (platform_runner and process_records in
 # platform/CMakeLists.txt) is no part of a validator, and needs newer system
 # headers than a judge host may have: its sources and headers stay out.
-runner_only=" $(sed -n '/^add_library(\(platform_runner\|process_records\) /,/)/p' \
-  platform/CMakeLists.txt | grep -o '[a-z_/]*\.cc' | sed 's/\.cc$//' | tr '\n' ' ')"
+runner_only=" $(sed -n '/^kit_library(\(platform_runner\|process_records\) /,/)/p' \
+  platform/CMakeLists.txt | { grep -o '[a-z_/]*\.cc' || true; } | sed 's/\.cc$//' | tr '\n' ' ')"
 [[ $runner_only == *posix_process_runner* ]] || die "no runner sources in platform/CMakeLists.txt"
 library=()
 for source in checklib/* pcscreen/* platform/* platform/posix/*; do
