@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "judge/verdict_presentation.h"
 #include "visualiser/test_picture.h"
 
 namespace judge {
@@ -26,19 +27,6 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-const char* verdictClass(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::accepted:
-      return "accepted";
-    case Verdict::partialCredit:
-      return "partial";
-    case Verdict::checkFailed:
-      return "failed";
-    default:
-      return "rejected";
-  }
-}
-
 std::string figure(const char* format, double value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
@@ -56,10 +44,6 @@ table{border-collapse:collapse;min-width:100%}
 th,td{border-bottom:1px solid #ccc;padding:.35em .6em;text-align:left;vertical-align:middle}
 td.number{text-align:right;white-space:nowrap}
 .verdict{font-weight:bold;padding:.1em .5em;border-radius:.3em;color:#fff}
-.accepted .verdict{background:#1a7f37}
-.rejected .verdict{background:#c62828}
-.partial .verdict{background:#9a6700}
-.failed .verdict{background:#8250df}
 img.thumbnail{width:96px;height:auto;border:1px solid #999;background:#fff;cursor:zoom-in}
 img.thumbnail:target{position:fixed;inset:0;margin:auto;width:auto;height:auto;max-width:96vw;
   max-height:92vh;z-index:10;box-shadow:0 0 0 100vmax rgba(0,0,0,.75);cursor:default}
@@ -71,6 +55,16 @@ img.thumbnail:target+a.close{display:block;position:fixed;top:.6em;right:1em;z-i
   a.close{display:none!important}.rows{overflow:visible}}
 )";
 
+// Each row class's badge colour, once.
+std::string verdictStyle() {
+  std::string style;
+  for (const VerdictPresentation& shown : verdictPresentations()) {
+    const std::string rule = "." + std::string(shown.cssClass) + " .verdict{background:";
+    if (style.find(rule) == std::string::npos) style += rule + shown.pageColour + "}\n";
+  }
+  return style;
+}
+
 }  // namespace
 
 std::string formatHtml(const HtmlReport& report) {
@@ -81,7 +75,8 @@ std::string formatHtml(const HtmlReport& report) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Judging report: " +
-      xmlText(command) + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
+      xmlText(command) + "</title>\n<style>" + STYLE + verdictStyle() +
+      "</style>\n</head>\n<body>\n";
   html += "<h1>Judging report</h1>\n";
   html += "<p class=\"solution\">Solution <code>" + xmlText(command) +
           "</code> on the tests of <code>" + xmlText(o.testsFolder) + "</code></p>\n";
@@ -97,14 +92,14 @@ std::string formatHtml(const HtmlReport& report) {
   for (std::size_t i = 0; i < report.rows.size(); ++i) {
     const TestRow& row = report.rows[i];
     const std::string name = xmlText(row.test);
-    html += "<tr class=\"" + std::string(verdictClass(row.verdict)) + "\"><td>" + name +
+    html += "<tr class=\"" + std::string(presentationOf(row.verdict).cssClass) + "\"><td>" + name +
             "</td><td><span class=\"verdict\">" + xmlText(row.label) + "</span></td>";
     html += "<td class=\"number\">" + figure("%.3f s", row.cpuSeconds) + "</td>";
     html += "<td class=\"number\">" + figure("%.3f s", row.wallSeconds) + "</td>";
     html += "<td class=\"number\">" +
             figure("%.1f MiB", static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0)) +
             "</td>";
-    html += "<td class=\"comment\">" + xmlText(row.comment) + "</td><td>";
+    html += "<td class=\"comment\">" + xmlText(shownComment(row)) + "</td><td>";
     const std::string& picture = i < report.pictures.size() ? report.pictures[i] : "";
     if (picture.empty()) {
       html += "not a valid test";

@@ -1,19 +1,21 @@
 #include "judge/judge_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <optional>
-#include <regex>
-#include <sstream>
-#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "judge/html_report.h"
 #include "judge/report.h"
+#include "judge/test_listing.h"
 #include "platform/child_process.h"
+#include "platform/report_file.h"
 #include "platform/work_files.h"
 #include "validator/test_format.h"
 #include "visualiser/test_picture.h"
@@ -25,27 +27,6 @@ namespace {
 // The tasks (threads too) a solution's box may hold at once: a fork bomb
 // stops there.
 constexpr std::uint64_t PROCESS_LIMIT = 256;
-
-struct TestFile {
-  long number;
-  std::string name;  // x_N
-};
-
-std::optional<std::vector<TestFile>> findTests(const std::string& folder, std::string& failure) {
-  const auto names = platform::folderEntries(folder, failure);
-  if (!names) return std::nullopt;
-  std::vector<TestFile> tests;
-  const std::regex pattern("x_([0-9]{1,9})\\.tst");
-  for (const std::string& file : *names) {
-    std::smatch match;
-    if (std::regex_match(file, match, pattern)) {
-      tests.push_back({std::stol(match[1]), file.substr(0, file.size() - 4)});
-    }
-  }
-  std::sort(tests.begin(), tests.end(),
-            [](const TestFile& a, const TestFile& b) { return a.number < b.number; });
-  return tests;
-}
 
 // The checker built with the judge: in the same build tree, or installed
 // beside it under the kit's prefix, or beside it as it is.
@@ -99,7 +80,9 @@ class TestJudging {
 
   // solutionRan: the runner ran the solution, so the row tells how it was
   // kept; a row of the judge's own failure before or at the start does not.
-  Ending judge(const TestFile& test, std::size_t slot, TestRow& row, bool& solutionRan) const {
+  // startError: with solutionNotStarted, the errno that came back.
+  Ending judge(const TestFile& test, std::size_t slot, TestRow& row, bool& solutionRan,
+               int& startError) const {
     solutionRan = false;
     std::string failure;
     const std::string here = work_ + "/" + test.name;
@@ -146,7 +129,10 @@ class TestJudging {
     }
     platform::ChildOutcome ran = runner_.run(run);
     if (ran.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
-    if (ran.how == platform::ChildOutcome::notStarted) return Ending::solutionNotStarted;
+    if (ran.how == platform::ChildOutcome::notStarted) {
+      startError = ran.startError;
+      return Ending::solutionNotStarted;
+    }
     solutionRan = ran.how != platform::ChildOutcome::runnerFailed;
     if (options_.files) takeOutputFile(box + "/output.txt", output, ran);
 
@@ -170,6 +156,11 @@ class TestJudging {
     row = rowOfCheck(test.name, ran, checked,
                      platform::readRegularFile(result, RESULT_FILE_LIMIT, ignored),
                      readBack(here + "/checker.txt", RESULT_FILE_LIMIT));
+    if (row.verdict == Verdict::wrongAnswer) {
+      // What the solution said beside what the jury did, at a glance.
+      row.outputWord = firstWord(readBack(output, RESULT_FILE_LIMIT));
+      row.answerWord = firstWord(readBack(answerFile, RESULT_FILE_LIMIT));
+    }
     keepIsolation(ran, row);
     return Ending::row;
   }
@@ -206,6 +197,48 @@ class TestJudging {
   const platform::ChildLimits limits_;
 };
 
+// A line of progress at a terminal, once a run has gone on this long, and
+// rewritten this often.
+constexpr auto PROGRESS_AFTER = std::chrono::milliseconds(500);
+constexpr auto PROGRESS_STEP = std::chrono::milliseconds(250);
+
+// The line of progress: the test the rows wait for, of all, and the time
+// since judging began. Short enough for the narrowest terminal, so that a
+// carriage return always goes back to its start.
+std::string progressLine(std::size_t waitedFor, std::size_t tests,
+                         std::chrono::steady_clock::duration elapsed) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+  char text[96];
+  std::snprintf(text, sizeof text, "test %zu of %zu, %lld:%02lld elapsed", waitedFor, tests,
+                static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
+// The report files asked for, claimed before any test is judged and
+// written at the end; those it created are removed again when judging ends
+// without a report.
+class ReportFiles {
+ public:
+  // False with failure set when one cannot be written.
+  bool claim(const std::string& path, std::string& failure) {
+    if (path.empty()) return true;
+    bool created = false;
+    if (!platform::claimReportFile(path, created, failure)) return false;
+    if (created) created_.push_back(path);
+    return true;
+  }
+  void written(const std::string& path) { std::erase(created_, path); }
+  // Removes the files it created and nothing was written to.
+  void discard() {
+    std::string ignored;
+    for (const std::string& path : created_) platform::removeReportFile(path, ignored);
+    created_.clear();
+  }
+
+ private:
+  std::vector<std::string> created_;
+};
+
 }  // namespace
 
 int runJudge(const Options& options, platform::ProcessRunner& runner, platform::StandardOutput& out,
@@ -217,15 +250,19 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   const std::string folder = platform::absolutePath(options.testsFolder);
   if (folder.empty()) return fail("cannot tell the current folder: it is gone");
   std::string failure;
-  const auto found = findTests(folder, failure);
-  if (!found) return fail("no tests folder " + options.testsFolder + " (" + failure + ")");
-  const std::vector<TestFile>& tests = *found;
+  const auto names = platform::folderEntries(folder, failure);
+  if (!names) return fail("no tests folder " + options.testsFolder + " (" + failure + ")");
+  // A test set the judge cannot judge whole is refused before any test is.
+  const TestListing listing = listTests(*names, options.testsFolder);
+  if (!listing.error.empty()) return fail(listing.error);
+  const std::vector<TestFile>& tests = listing.tests;
   if (tests.empty()) return fail("no tests (x_N.tst) in " + options.testsFolder);
 
   std::vector<std::string> solution = options.solution;
   solution[0] = usablePath(solution[0]);
-  if (solution[0].empty() || !platform::canStart(solution[0])) {
-    return fail("cannot start the solution " + options.solution[0]);
+  if (solution[0].empty()) return fail("cannot tell the current folder: it is gone");
+  if (const std::string why = platform::whyCannotStart(solution[0]); !why.empty()) {
+    return fail("cannot start the solution " + options.solution[0] + ": " + why);
   }
   // The solution's arguments that name files are shown in its box, where
   // its folder is another: by their whole paths.
@@ -239,12 +276,22 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   }
   const std::string checker =
       options.checker.empty() ? defaultChecker() : usablePath(options.checker);
-  if (checker.empty() || !platform::canStart(checker)) {
-    return fail("cannot start the checker " + options.checker);
+  if (checker.empty()) return fail("cannot tell the current folder: it is gone");
+  if (const std::string why = platform::whyCannotStart(checker); !why.empty()) {
+    return fail("cannot start the checker " +
+                (options.checker.empty() ? checker : options.checker) + ": " + why);
+  }
+  ReportFiles reports;
+  if (!reports.claim(options.html, failure) || !reports.claim(options.json, failure)) {
+    reports.discard();
+    return fail(failure);
   }
 
   const std::string work = platform::makeWorkFolder("judge");
-  if (work.empty()) return fail("cannot make a working folder");
+  if (work.empty()) {
+    reports.discard();
+    return fail("cannot make a working folder");
+  }
 
   platform::ChildLimits limits;
   limits.cpuSeconds = options.cpuSeconds;
@@ -253,16 +300,21 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   limits.outputBytes = static_cast<std::uint64_t>(std::llround(options.outputMebibytes * 1048576));
   limits.processes = PROCESS_LIMIT;
   const bool colour = platform::standardOutputIsTerminal();
+  // A line of progress is for a terminal alone: in a pipe or a file it
+  // would be noise between the rows.
+  const bool progress = platform::standardOutputIsTerminal();
   const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, limits);
 
   // Workers take the tests in order; this thread prints each row once it
-  // and every row before it are done.
+  // and every row before it are done, and alone writes to the terminal, so
+  // that the line of progress and the rows never mix.
   std::mutex mutex;
   std::condition_variable done;
   std::vector<std::optional<TestRow>> rows(tests.size());
   std::vector<char> solutionRan(tests.size(), 0);
   std::size_t next = 0;
   bool stop = false;
+  int startError = 0;
   TestJudging::Ending ending = TestJudging::Ending::row;
   auto workOnTests = [&](std::size_t slot) {
     for (;;) {
@@ -274,7 +326,8 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       }
       TestRow row;
       bool ran = false;
-      const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran);
+      int error = 0;
+      const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran, error);
       std::lock_guard<std::mutex> lock(mutex);
       if (ended == TestJudging::Ending::row) {
         rows[index] = row;
@@ -282,55 +335,89 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       } else if (!stop) {
         stop = true;
         ending = ended;
+        startError = error;
       }
       done.notify_all();
     }
   };
   out.write(formatHeader());
   out.flush();
+  const auto start = std::chrono::steady_clock::now();
+  std::string shownProgress;  // the line of progress on the terminal now
+  auto eraseProgress = [&] {
+    if (shownProgress.empty()) return std::string();
+    const std::string erase = "\r" + std::string(shownProgress.size(), ' ') + "\r";
+    shownProgress.clear();
+    return erase;
+  };
+  auto showProgress = [&](std::size_t waitedFor) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (!progress || elapsed < PROGRESS_AFTER) return std::string();
+    const std::string line = progressLine(waitedFor + 1, tests.size(), elapsed);
+    // A shorter line than the last leaves none of it behind.
+    std::string shown = "\r" + line;
+    if (line.size() < shownProgress.size()) {
+      shown += std::string(shownProgress.size() - line.size(), ' ') + "\r" + line;
+    }
+    shownProgress = line;
+    return shown;
+  };
+
   std::vector<TestRow> printed;
   std::vector<std::thread> workers;
-  if (options.jobs == 1) {
-    // One test at a time: this thread judges and prints, with no hand-over.
-    for (std::size_t i = 0; i < tests.size(); ++i) {
-      TestRow row;
-      bool ran = false;
-      ending = judging.judge(tests[i], 0, row, ran);
-      solutionRan[i] = ran;
-      if (ending != TestJudging::Ending::row) break;
-      printed.push_back(row);
-      out.write(formatRow(row, colour));
-      out.flush();
-    }
-  } else {
-    for (int i = 0; i < options.jobs && i < static_cast<int>(tests.size()); ++i)
-      workers.emplace_back(workOnTests, static_cast<std::size_t>(i));
-  }
-  if (!workers.empty()) {
+  for (int i = 0; i < options.jobs && i < static_cast<int>(tests.size()); ++i)
+    workers.emplace_back(workOnTests, static_cast<std::size_t>(i));
+  {
     std::unique_lock<std::mutex> lock(mutex);
     while (printed.size() < tests.size()) {
-      done.wait(lock, [&] { return stop || rows[printed.size()].has_value(); });
+      const auto ready = [&] { return stop || rows[printed.size()].has_value(); };
+      if (progress) {
+        if (!done.wait_for(lock, PROGRESS_STEP, ready)) {
+          const std::string shown = showProgress(printed.size());
+          lock.unlock();
+          if (!shown.empty()) {
+            out.write(shown);
+            out.flush();
+          }
+          lock.lock();
+          continue;
+        }
+      } else {
+        done.wait(lock, ready);
+      }
       if (!rows[printed.size()]) break;
       printed.push_back(*rows[printed.size()]);
       lock.unlock();
-      out.write(formatRow(printed.back(), colour));
+      // The row takes the line of progress's place, and the line comes
+      // back under it.
+      std::string shown = eraseProgress() + formatRow(printed.back(), colour);
+      if (printed.size() < tests.size()) shown += showProgress(printed.size());
+      out.write(shown);
       out.flush();
       lock.lock();
     }
   }
   for (std::thread& worker : workers) worker.join();
+  if (const std::string erase = eraseProgress(); !erase.empty()) {
+    out.write(erase);
+    out.flush();
+  }
 
   int status = 0;
   if (ending == TestJudging::Ending::interrupted) {
     err.write("judge: interrupted\n");
     status = 128 + runner.interruption();
   } else if (ending == TestJudging::Ending::solutionNotStarted) {
-    status = fail("cannot start the solution " + options.solution[0]);
+    status = fail("cannot start the solution " + options.solution[0] + ": " +
+                  platform::startErrorText(startError));
   }
   if (!platform::removeTree(work, failure)) {
     status = fail("cannot remove the working folder " + work + ": " + failure);
   }
-  if (status != 0) return status;
+  if (status != 0) {
+    reports.discard();
+    return status;
+  }
 
   // Only the runs that were made tell how runs were kept.
   std::vector<TestRow> ran;
@@ -338,7 +425,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     if (solutionRan[i]) ran.push_back(printed[i]);
   }
   const std::string isolation = isolationLine(ran);
+  const std::string slowest = slowestLine(ran);
   out.write(formatSummary(printed, colour));
+  if (!slowest.empty()) out.write(slowest + "\n");
   if (!isolation.empty()) out.write(isolation + "\n");
   out.flush();
   if (!options.html.empty()) {
@@ -357,17 +446,21 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     }
     std::string summary = formatSummary(printed, false);
     summary.pop_back();
+    if (!slowest.empty()) summary += ". " + slowest;
     if (!isolation.empty()) summary += ". " + isolation;
-    std::ofstream html(options.html, std::ios::binary);
-    html << formatHtml({options, printed, pictures, summary});
-    html.close();
-    if (!html) return fail("cannot write " + options.html);
+    if (!platform::writeReportFile(options.html, formatHtml({options, printed, pictures, summary}),
+                                   failure)) {
+      reports.discard();
+      return fail(failure);
+    }
+    reports.written(options.html);
   }
   if (!options.json.empty()) {
-    std::ofstream json(options.json, std::ios::binary);
-    json << formatJson(printed);
-    json.close();
-    if (!json) return fail("cannot write " + options.json);
+    if (!platform::writeReportFile(options.json, formatJson(printed), failure)) {
+      reports.discard();
+      return fail(failure);
+    }
+    reports.written(options.json);
   }
   const bool allAccepted = std::all_of(printed.begin(), printed.end(), [](const TestRow& row) {
     return row.verdict == Verdict::accepted;

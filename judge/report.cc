@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "judge/verdict_presentation.h"
 #include "pcscreen/cp866.h"
 #include "pcscreen/utf8.h"
 
@@ -97,30 +98,22 @@ std::string jsonString(const std::string& text) {
   return out + "\"";
 }
 
-const char* colourOf(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::accepted:
-      return "\x1b[32m";
-    case Verdict::partialCredit:
-      return "\x1b[33m";
-    case Verdict::checkFailed:
-      return "\x1b[35m";
-    default:
-      return "\x1b[31m";
-  }
-}
-
 // A row with the solution's figures, its verdict yet to be given.
 TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& solution,
-                       Verdict verdict, const char* label) {
+                       Verdict verdict) {
   TestRow row;
   row.test = test;
   row.verdict = verdict;
-  row.label = label;
+  row.label = presentationOf(verdict).label;
   row.cpuSeconds = solution.cpuSeconds;
   row.wallSeconds = solution.wallSeconds;
   row.peakMemoryBytes = solution.peakMemoryBytes;
   return row;
+}
+
+void give(TestRow& row, Verdict verdict) {
+  row.verdict = verdict;
+  row.label = presentationOf(verdict).label;
 }
 
 }  // namespace
@@ -129,7 +122,7 @@ std::optional<TestRow> rowOfSolution(const std::string& test,
                                      const platform::ChildOutcome& solution,
                                      const platform::ChildLimits& limits,
                                      const std::string& solutionShowed) {
-  TestRow row = rowWithFigures(test, solution, Verdict::runtimeError, "RE");
+  TestRow row = rowWithFigures(test, solution, Verdict::runtimeError);
   const std::string killed = solution.killed ? ", killed" : "";
   const std::string shown = firstLines(solutionShowed);
   using How = platform::ChildOutcome::How;
@@ -146,28 +139,24 @@ std::optional<TestRow> rowOfSolution(const std::string& test,
       if (!shown.empty()) row.comment += ": " + shown;
       return row;
     case How::cpuLimit:
-      row.verdict = Verdict::timeLimit;
-      row.label = "TL";
+      give(row, Verdict::timeLimit);
       row.comment = "CPU time over " + seconds(limits.cpuSeconds) + killed;
       return row;
     case How::wallLimit:
-      row.verdict = Verdict::timeLimit;
-      row.label = "TL";
+      give(row, Verdict::timeLimit);
       row.comment = "wall-clock time over " + seconds(limits.wallSeconds) + killed;
       return row;
     case How::memoryLimit:
-      row.verdict = Verdict::memoryLimit;
-      row.label = "ML";
+      give(row, Verdict::memoryLimit);
       row.comment = "memory over " + std::to_string(limits.memoryBytes >> 20) + " MiB" + killed;
       return row;
     case How::outputLimit:
-      row.verdict = Verdict::outputLimit;
-      row.label = "OL";
+      give(row, Verdict::outputLimit);
       row.comment = "output over " + std::to_string(limits.outputBytes >> 20) + " MiB";
       return row;
     case How::notStarted:
-      return rowOfJudgeFailure(test, "the solution could not be started (errno " +
-                                         std::to_string(solution.startError) + ")");
+      return rowOfJudgeFailure(test, "the solution could not be started: " +
+                                         platform::startErrorText(solution.startError));
     case How::runnerFailed:
     case How::interrupted:
       return rowOfJudgeFailure(test, solution.failure.empty() ? "interrupted" : solution.failure);
@@ -178,8 +167,7 @@ std::optional<TestRow> rowOfSolution(const std::string& test,
 TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure) {
   TestRow row;
   row.test = test;
-  row.verdict = Verdict::checkFailed;
-  row.label = "FAIL";
+  give(row, Verdict::checkFailed);
   row.comment = "judge failed: " + firstLines(failure);
   return row;
 }
@@ -187,17 +175,19 @@ TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure) {
 TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
                    const platform::ChildOutcome& checker,
                    const std::optional<std::string>& resultFile, const std::string& checkerShowed) {
-  TestRow row = rowWithFigures(test, solution, Verdict::checkFailed, "FAIL");
+  TestRow row = rowWithFigures(test, solution, Verdict::checkFailed);
   row.exitStatus = solution.exitStatus;
   const std::string shown = oneUtf8Line(checkerShowed);
   using How = platform::ChildOutcome::How;
   if (checker.how != How::exited) {
-    row.comment = "check failed: the checker " +
-                  std::string(checker.how == How::signalled    ? signalName(checker.signal)
-                              : checker.how == How::notStarted ? "could not be started"
-                              : checker.how == How::runnerFailed
-                                  ? "could not be run: " + firstLines(checker.failure)
-                                  : "ran over its limits");
+    row.comment =
+        "check failed: the checker " +
+        std::string(checker.how == How::signalled ? signalName(checker.signal)
+                    : checker.how == How::notStarted
+                        ? "could not be started: " + platform::startErrorText(checker.startError)
+                    : checker.how == How::runnerFailed
+                        ? "could not be run: " + firstLines(checker.failure)
+                        : "ran over its limits");
     return row;
   }
   if (checker.exitStatus != 0) {
@@ -223,11 +213,12 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
                   " is not a verdict: " + row.comment;
     return row;
   }
+  give(row, kind == VerdictKind::accepted            ? Verdict::accepted
+            : kind == VerdictKind::wrongAnswer       ? Verdict::wrongAnswer
+            : kind == VerdictKind::presentationError ? Verdict::presentationError
+                                                     : Verdict::partialCredit);
+  // A partial credit's label tells its k.
   row.label = checklib::verdictLabel(result->number);
-  row.verdict = kind == VerdictKind::accepted            ? Verdict::accepted
-                : kind == VerdictKind::wrongAnswer       ? Verdict::wrongAnswer
-                : kind == VerdictKind::presentationError ? Verdict::presentationError
-                                                         : Verdict::partialCredit;
   return row;
 }
 
@@ -244,9 +235,10 @@ std::string formatRow(const TestRow& row, bool colour) {
   std::string name = row.test;
   name.resize(std::max<std::size_t>(name.size(), 6), ' ');
   std::string line = name + " ";
-  line += colour ? colourOf(row.verdict) + label + "\x1b[39m" : label;
+  line +=
+      colour ? presentationOf(row.verdict).terminalColour + label + TERMINAL_DEFAULT_COLOUR : label;
   line += figures;
-  if (!row.comment.empty()) line += "  " + row.comment;
+  if (const std::string comment = shownComment(row); !comment.empty()) line += "  " + comment;
   return line + "\n";
 }
 
@@ -266,11 +258,32 @@ std::string formatSummary(const std::vector<TestRow>& rows, bool colour) {
   const bool allAccepted = accepted == static_cast<int>(rows.size());
   const std::string verdict = allAccepted ? "all accepted" : "NOT accepted";
   if (colour) {
-    line += " - " + std::string(allAccepted ? "\x1b[32m" : "\x1b[31m") + verdict + "\x1b[39m";
+    const Verdict shown = allAccepted ? Verdict::accepted : Verdict::wrongAnswer;
+    line += " - " + std::string(presentationOf(shown).terminalColour) + verdict +
+            TERMINAL_DEFAULT_COLOUR;
   } else {
     line += " - " + verdict;
   }
   return line + "\n";
+}
+
+std::string slowestLine(const std::vector<TestRow>& rows) {
+  const TestRow* slowest = nullptr;
+  for (const TestRow& row : rows) {
+    if (!slowest || row.cpuSeconds > slowest->cpuSeconds) slowest = &row;
+  }
+  if (!slowest || slowest->cpuSeconds <= 0) return "";
+  char figures[96];
+  std::snprintf(figures, sizeof figures, ", %.3f s CPU, %.3f s wall", slowest->cpuSeconds,
+                slowest->wallSeconds);
+  return "slowest: " + slowest->test + figures;
+}
+
+std::string shownComment(const TestRow& row) {
+  if (!row.outputWord && !row.answerWord) return row.comment;
+  std::string words =
+      "output " + row.outputWord.value_or("empty") + ", answer " + row.answerWord.value_or("empty");
+  return row.comment.empty() ? words : row.comment + "; " + words;
 }
 
 namespace {
@@ -321,7 +334,10 @@ std::string formatJson(const std::vector<TestRow>& rows) {
             ", " + figures + ", \"comment\": " + jsonString(row.comment) +
             ", \"exit_status\": " + (row.exitStatus ? std::to_string(*row.exitStatus) : "null") +
             ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") +
-            ", \"isolation\": " + jsonString(isolationName(row.isolation)) + "}" +
+            ", \"isolation\": " + jsonString(isolationName(row.isolation)) +
+            ", \"class\": " + jsonString(presentationOf(row.verdict).cssClass) +
+            ", \"output_word\": " + (row.outputWord ? jsonString(*row.outputWord) : "null") +
+            ", \"answer_word\": " + (row.answerWord ? jsonString(*row.answerWord) : "null") + "}" +
             (i + 1 < rows.size() ? ",\n" : "\n");
   }
   return json + "]\n";
@@ -329,6 +345,36 @@ std::string formatJson(const std::vector<TestRow>& rows) {
 
 std::string shownLines(const std::string& text) {
   return firstLines(text);
+}
+
+std::optional<std::string> firstWord(const std::string& text) {
+  constexpr std::size_t LIMIT = 24;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t i = 0;
+  while (i < text.size() && space(text[i])) ++i;
+  if (i == text.size()) return std::nullopt;
+  std::string word;
+  while (i < text.size() && !space(text[i])) {
+    if (word.size() >= LIMIT) return word + "...";
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      word += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (length == 0 || c1 || word.size() + length > LIMIT) {
+      if (length != 0 && !c1) return word + "...";
+      word += '?';
+      i += length == 0 ? 1 : length;
+      continue;
+    }
+    word.append(text, i, length);
+    i += length;
+  }
+  return word;
 }
 
 std::string jsonQuoted(const std::string& text) {

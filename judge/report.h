@@ -10,21 +10,10 @@
 
 #include "checklib/result_file.h"
 #include "checklib/verdict_codes.h"
+#include "judge/verdict.h"
 #include "platform/child_process.h"
 
 namespace judge {
-
-enum class Verdict {
-  accepted,
-  wrongAnswer,
-  presentationError,
-  partialCredit,
-  timeLimit,
-  memoryLimit,
-  outputLimit,
-  runtimeError,
-  checkFailed,
-};
 
 struct TestRow {
   std::string test;
@@ -36,6 +25,9 @@ struct TestRow {
   std::string comment;            // UTF-8, one line
   std::optional<int> exitStatus;  // the solution's, when it exited
   std::optional<int> signal;      // the signal that ended the solution
+  // With a wrong answer: the first word of the solution's output and of the
+  // jury's answer, as firstWord makes them.
+  std::optional<std::string> outputWord, answerWord;
   // How the solution's run was kept, and why it was less than a box with
   // a cgroup.
   platform::ChildOutcome::Isolation isolation = platform::ChildOutcome::Isolation::none;
@@ -67,13 +59,24 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
 
 std::string formatHeader();
 std::string formatRow(const TestRow& row, bool colour);
+// The comment a row shows: its own, and with a wrong answer the solution's
+// first word beside the jury's.
+std::string shownComment(const TestRow& row);
 std::string formatSummary(const std::vector<TestRow>& rows, bool colour);
+// The test the solution took longest on (CPU time), as a line for the
+// summary; empty when no test was run.
+std::string slowestLine(const std::vector<TestRow>& rows);
 // Every row as JSON: an array of objects, one per test.
 std::string formatJson(const std::vector<TestRow>& rows);
 
 // What another program wrote, as a row shows it: its first lines as one
 // line of at most 160 bytes, nothing in it able to act on a terminal.
 std::string shownLines(const std::string& text);
+// The first word of a file's text (what lies between white space), as a
+// row shows it: at most 24 bytes of it, "..." after it when it was longer;
+// none when there is no word. Broken UTF-8 and control characters (C1 ones
+// too) become '?', so that it is safe at a terminal, in JSON and in HTML.
+std::optional<std::string> firstWord(const std::string& text);
 // A string as JSON writes it, quoted and escaped.
 std::string jsonQuoted(const std::string& text);
 

@@ -92,6 +92,15 @@ class ProcessRunner {
 // (for a bare name) on PATH.
 bool canStart(const std::string& program);
 
+// Why the program cannot be started, in a user's words, or empty when it
+// can: missing, a folder, not executable, a script with no #! line or one
+// whose interpreter is missing; a bare name not found on PATH.
+std::string whyCannotStart(const std::string& program);
+
+// What an errno that came back from starting a program (ChildOutcome::
+// startError) means for the program.
+std::string startErrorText(int error);
+
 // The path this process was started from, as the system knows it.
 std::string ownExecutablePath();
 

@@ -92,7 +92,11 @@ TEST_F(JudgeTest, AcceptsTheReferenceSolutionOnTheDefaultTests) {
   EXPECT_EQ(0, result.exitStatus) << result.out << result.err;
   EXPECT_EQ(std::vector<std::string>(9, "ok"), verdicts(result.out)) << result.out;
   EXPECT_NE(std::string::npos, result.out.find("9 tests: 9 ok - all accepted"));
+  EXPECT_TRUE(std::regex_search(result.out, std::regex("\nslowest: x_[1-9], [0-9.]+ s CPU, "
+                                                       "[0-9.]+ s wall\n")))
+      << result.out;
   EXPECT_EQ(std::string::npos, result.out.find('\x1b'));  // no colours into a pipe
+  EXPECT_EQ(std::string::npos, result.out.find('\r'));    // nor a line of progress
 }
 
 // Started with its standard input and output closed, the judge must not let
@@ -147,7 +151,7 @@ TEST_F(JudgeTest, ReportsEveryWayASolutionCanFail) {
     const char* verdict;
     const char* comment;
   } cases[] = {
-      {"wrong", "WA", ""},
+      {"wrong", "WA", "output -1, answer "},
       {"more", "PE", "Лишняя информация в выходном файле"},
       {"nothing", "PE", "Неожиданный конец файла, ожидалось целое число"},
       {"crash", "RE", "signal 11 (SIGSEGV)"},
@@ -386,6 +390,193 @@ TEST_F(JudgeTest, SideBySideTheRowsKeepTheirOrderAndTheJsonHoldsThemAll) {
   EXPECT_EQ(9u, rows);
   EXPECT_NE(std::string::npos, json.find("{\"test\": \"x_3\", \"verdict\": \"WA\""));
   EXPECT_NE(std::string::npos, json.find("\"exit_status\": 0, \"signal\": null, \"isolation\": "));
+}
+
+// Why the solution or the checker cannot start is said before any test is
+// judged: nothing runs, no row is printed.
+TEST_F(JudgeTest, SaysWhyASolutionCannotStartBeforeJudging) {
+  generateOne();
+  ::mkdir(dir.file("folder").c_str(), 0755);
+  const std::string plain = dir.write("plain", "#!/bin/sh\necho 0\n");
+  const std::string noLine = dir.write("no-line.sh", "echo 0\n");
+  const std::string noInterpreter = dir.write("no-interpreter", "#!/no/such/shell\necho 0\n");
+  for (const std::string& script : {noLine, noInterpreter}) ::chmod(script.c_str(), 0755);
+  const struct {
+    std::string solution;
+    std::string why;
+  } cases[] = {
+      {dir.file("missing"), "it is missing"},
+      {dir.file("folder"), "it is a folder"},
+      {plain, "it is not executable"},
+      {noLine, "no #! line"},
+      {noInterpreter, "its #! line names /no/such/shell, which is missing"},
+      {"no-such-program-anywhere", "no program of that name on PATH"},
+  };
+  for (const auto& c : cases) {
+    RunResult result = judge({dir.file("tests"), "--", c.solution});
+    EXPECT_EQ(2, result.exitStatus) << c.solution;
+    const std::string said = "judge: cannot start the solution " + c.solution + ": ";
+    EXPECT_EQ(0u, result.err.find(said)) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find(c.why, said.size())) << result.err;
+    EXPECT_EQ("", result.out);
+  }
+  RunResult checker = run(JUDGE, {"--checker", noLine, dir.file("tests"), "--", SOLUTION});
+  EXPECT_EQ(2, checker.exitStatus);
+  EXPECT_NE(std::string::npos,
+            checker.err.find("judge: cannot start the checker " + noLine + ": it has no #! line"))
+      << checker.err;
+}
+
+// A program that looks like one but that the kernel refuses: the errno its
+// start came back with says why, in a box or not, and the report it could
+// not fill is not left behind empty.
+TEST_F(JudgeTest, SaysWhyTheSystemRefusedToStartTheSolution) {
+  generateOne();
+  const std::string broken = dir.write("broken", std::string("\x7f"
+                                                             "ELF") +
+                                                     std::string(60, '\0'));
+  ::chmod(broken.c_str(), 0755);
+  for (const bool box : {true, false}) {
+    std::vector<std::string> arguments = {"--json", dir.file("report.json"), dir.file("tests"),
+                                          "--", broken};
+    if (!box) arguments.insert(arguments.begin(), "--no-box");
+    RunResult result = judge(arguments);
+    EXPECT_EQ(2, result.exitStatus) << result.out;
+    EXPECT_NE(std::string::npos, result.err.find("judge: cannot start the solution " + broken +
+                                                 ": not a program the system can run"))
+        << result.err;
+    EXPECT_FALSE(dir.exists("report.json"));
+  }
+}
+
+// A report the judge could not write fails it at once, before a test is
+// judged, and a report that could be written is.
+TEST_F(JudgeTest, AReportPathItCannotWriteFailsBeforeJudging) {
+  generateOne();
+  ::mkdir(dir.file("folder").c_str(), 0755);
+  const struct {
+    const char* option;
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"--html", dir.file("no-such-folder/r.html"),
+       "cannot write " + dir.file("no-such-folder/r.html") + ": No such file or directory"},
+      {"--json", dir.file("folder"), "cannot write " + dir.file("folder") + ": it is a folder"},
+  };
+  for (const auto& c : cases) {
+    const std::string pidFile = dir.file("child.pid");
+    RunResult result =
+        judge({"--no-box", c.option, c.path, dir.file("tests"), "--", FIXTURE, "loop", pidFile});
+    EXPECT_EQ(2, result.exitStatus) << result.out;
+    EXPECT_EQ("judge: " + c.message + "\n", result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_FALSE(dir.exists("child.pid")) << "the solution ran";
+  }
+  RunResult written = judge({"--html", dir.file("r.html"), "--json", dir.file("r.json"),
+                             dir.file("tests"), "--", FIXTURE, "wrong"});
+  EXPECT_EQ(1, written.exitStatus) << written.err;
+  EXPECT_NE(std::string::npos, dir.read("r.html").find("output -1, answer "));
+  EXPECT_NE(std::string::npos, dir.read("r.json").find("\"output_word\": \"-1\""));
+}
+
+// A test set the judge cannot judge whole is its own error, naming the
+// files, before any test is judged.
+TEST_F(JudgeTest, ATestSetItCannotJudgeWholeIsRefusedNamingTheFiles) {
+  const std::string tests = dir.file("tests");
+  const struct {
+    std::vector<std::string> extra;  // copies of x_1.tst (and .ans) under these names
+    std::vector<std::string> removed;
+    std::string message;
+  } cases[] = {
+      {{"x_01"}, {}, tests + "/x_01.tst and " + tests + "/x_1.tst are both test 1"},
+      {{"x_1234567890"}, {}, tests + "/x_1234567890.tst: a test number past 999999999"},
+      {{}, {"x_3.ans"}, "no answer " + tests + "/x_3.ans for the test " + tests + "/x_3.tst"},
+  };
+  for (const auto& c : cases) {
+    generate("4\n");
+    for (const std::string& name : c.extra) {
+      dir.write("tests/" + name + ".tst", dir.read("tests/x_1.tst"));
+      dir.write("tests/" + name + ".ans", dir.read("tests/x_1.ans"));
+    }
+    for (const std::string& name : c.removed) ::unlink(dir.file("tests/" + name).c_str());
+    const std::string pidFile = dir.file("child.pid");
+    RunResult result = judge({"--no-box", tests, "--", FIXTURE, "loop", pidFile});
+    EXPECT_EQ(2, result.exitStatus) << c.message << result.out;
+    EXPECT_EQ(0u, result.err.find("judge: " + c.message)) << result.err;
+    EXPECT_EQ("", result.out);
+    EXPECT_FALSE(dir.exists("child.pid")) << "the solution ran";
+    for (const std::string& name : c.extra) {
+      ::unlink(dir.file("tests/" + name + ".tst").c_str());
+      ::unlink(dir.file("tests/" + name + ".ans").c_str());
+    }
+  }
+  // Names not of the form x_N.tst are no tests, and no answer is asked of
+  // them.
+  generate("4\n");
+  for (const char* name : {"x_.tst", "x_1a.tst", "x_1.tst.bak", "y_1.tst", "x_-2.tst"}) {
+    dir.write(std::string("tests/") + name, "not a test\n");
+  }
+  RunResult others = judge({tests, "--", SOLUTION});
+  EXPECT_EQ(0, others.exitStatus) << others.err;
+  EXPECT_EQ(std::vector<std::string>(9, "ok"), verdicts(others.out));
+}
+
+// What a terminal shows of bytes written to it: a carriage return goes back
+// to the start of the line and what follows overwrites it; colours are left
+// out.
+std::vector<std::string> terminalLines(const std::string& screen) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    const char c = screen[i];
+    if (c == '\x1b') {
+      while (i < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[i]))) ++i;
+    } else if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else {
+      std::string& line = lines.back();
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  for (std::string& line : lines) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// At a terminal, a long run shows a line of progress, rewritten in place,
+// that gives way to every row and is gone at the end; side by side the rows
+// still come whole and in order.
+TEST_F(JudgeTest, ALineOfProgressAtATerminalNeverInAPipe) {
+  generate("4\n");
+  for (int n = 4; n <= 9; ++n) {
+    ::unlink(dir.file("tests/x_" + std::to_string(n) + ".tst").c_str());
+    ::unlink(dir.file("tests/x_" + std::to_string(n) + ".ans").c_str());
+  }
+  const std::vector<std::string> arguments = {"--checker",    CHECKER, "--jobs",          "2",
+                                              "--wall-limit", "1",     dir.file("tests"), "--",
+                                              FIXTURE,        "sleep"};
+  const auto shown = testing_support::runOnTerminal(JUDGE, arguments, dir.path());
+  EXPECT_EQ(1, shown.exitStatus) << shown.screen;
+  EXPECT_NE(std::string::npos, shown.screen.find("\rtest 1 of 3, 0:0")) << shown.screen;
+  const std::vector<std::string> lines = terminalLines(shown.screen);
+  ASSERT_GE(lines.size(), 5u) << shown.screen;
+  EXPECT_EQ(0u, lines[0].find("test   verdict")) << lines[0];
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(0u, lines[n].find("x_" + std::to_string(n) + "    TL ")) << lines[n];
+    EXPECT_NE(std::string::npos, lines[n].find("wall-clock time over 1 s, killed")) << lines[n];
+  }
+  EXPECT_EQ("3 tests: 3 TL - NOT accepted", lines[4]);
+  for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("elapsed")) << line;
+
+  RunResult piped = run(JUDGE, arguments);
+  EXPECT_EQ(std::string::npos, piped.out.find("elapsed")) << piped.out;
+  EXPECT_EQ(std::string::npos, piped.out.find('\r')) << piped.out;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -94,7 +95,9 @@ class FakeRunner;
 struct Step {
   ChildOutcome::How how = ChildOutcome::exited;
   int exitStatus = 0;
-  int signal = 0;  // with signalled; with interrupted, the interrupt's
+  int signal = 0;      // with signalled; with interrupted, the interrupt's
+  int startError = 0;  // with notStarted
+  double cpuSeconds = 0.125;
   bool killed = false;
   std::string failure;  // with runnerFailed
   Isolation isolation = Isolation::boxAndCgroup;
@@ -261,11 +264,12 @@ class FakeRunner final : public platform::ProcessRunner {
     outcome.how = step.how;
     outcome.exitStatus = step.exitStatus;
     outcome.signal = step.signal;
+    outcome.startError = step.startError;
     outcome.killed = step.killed;
     outcome.failure = step.failure;
     outcome.isolation = step.isolation;
     outcome.isolationNote = step.isolationNote;
-    outcome.cpuSeconds = 0.125;
+    outcome.cpuSeconds = step.cpuSeconds;
     outcome.wallSeconds = 0.25;
     outcome.peakMemoryBytes = 3 << 20;
     if (step.how == ChildOutcome::notStarted || step.how == ChildOutcome::runnerFailed) {
@@ -617,8 +621,12 @@ TEST_F(JudgeScheduling, EveryOutcomeMapsToItsVerdict) {
       {"accepted", {}, "ok", "", 0, 1, "\"exit_status\": 0"},
       {"accepted, --files", {}, "ok", "", 0, 1, "\"exit_status\": 0", true},
       {"wrong answer", checkSays(Step::Check::verdict, -1, "expected 1, found 7", "7\n"), "WA",
-       "expected 1, found 7", 1, 1, "\"verdict\": \"WA\""},
-      {"wrong answer, --files", writesOnly("7\n"), "WA", "", 1, 1, "\"verdict\": \"WA\"", true},
+       "expected 1, found 7; output 7, answer 1", 1, 1,
+       "\"output_word\": \"7\", \"answer_word\": \"1\""},
+      {"wrong answer, --files", writesOnly("  7 8\n"), "WA", "output 7, answer 1", 1, 1,
+       "\"verdict\": \"WA\"", true},
+      {"wrong answer, nothing but white space", checkSays(Step::Check::verdict, 1, "", " \r\n"),
+       "WA", "output empty, answer 1", 1, 1, "\"output_word\": null, \"answer_word\": \"1\""},
       {"no output.txt, --files", writesNothing(), "PE", "no output file", 1, 1,
        "\"verdict\": \"PE\"", true},
       {"presentation error", checkSays(Step::Check::verdict, 2, "extra data"), "PE", "extra data",
@@ -753,11 +761,18 @@ TEST_F(JudgeScheduling, ASolutionThatCannotStartStopsTheJudge) {
   addTests(4);
   for (int jobs : {1, 4}) {
     SCOPED_TRACE("--jobs " + std::to_string(jobs));
-    const Judged judged =
-        runOnFake(optionsFor(jobs), {{"x_2", solutionEnds(ChildOutcome::notStarted)}});
+    Step refused = solutionEnds(ChildOutcome::notStarted);
+    refused.startError = ENOEXEC;
+    const std::string json = dir_.file("report.json");
+    judge::Options options = optionsFor(jobs);
+    options.json = json;
+    const Judged judged = runOnFake(options, {{"x_2", refused}});
     EXPECT_EQ(2, judged.status);
-    EXPECT_NE(std::string::npos, judged.err.find("judge: cannot start the solution " + solution_))
-        << judged.err;
+    EXPECT_EQ("judge: cannot start the solution " + solution_ +
+                  ": not a program the system can run (no #! line, or not for this machine)\n",
+              judged.err);
+    // The report it claimed at the start and never wrote is gone.
+    EXPECT_FALSE(fs::exists(json));
     EXPECT_EQ(std::string::npos, judged.out.find("tests:")) << judged.out;
     const auto printed = testsOf(rowsOf(judged.out));
     if (jobs == 1) {
@@ -766,6 +781,23 @@ TEST_F(JudgeScheduling, ASolutionThatCannotStartStopsTheJudge) {
     } else {
       EXPECT_LE(printed.size(), 1u);  // the first test may be done by then
     }
+  }
+}
+
+// The summary names the test the solution took longest on; a test it never
+// ran on is none.
+TEST_F(JudgeScheduling, TheSummaryNamesTheSlowestTest) {
+  addTests(4);
+  Step slow, slower;
+  slow.cpuSeconds = 0.5;
+  slower.cpuSeconds = 0.75;
+  slower.how = ChildOutcome::runnerFailed;
+  slower.failure = "cannot create stderr.txt: fake";
+  for (int jobs : {1, 4}) {
+    const Judged judged = runOnFake(optionsFor(jobs), {{"x_3", slow}, {"x_4", slower}});
+    EXPECT_NE(std::string::npos, judged.out.find("4 tests: 3 ok, 1 FAIL - NOT accepted\n"
+                                                 "slowest: x_3, 0.500 s CPU, 0.250 s wall\n"))
+        << judged.out;
   }
 }
 
@@ -812,8 +844,9 @@ TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
     options.json = dir_.file("isolation.json");
     const Judged judged = runOnFake(options, steps);
     EXPECT_EQ(1, judged.status) << judged.err;
-    EXPECT_NE(std::string::npos,
-              judged.out.find("3 tests: 1 ok, 1 WA, 1 TL - NOT accepted\n" + c.line + "\n"))
+    EXPECT_NE(std::string::npos, judged.out.find("3 tests: 1 ok, 1 WA, 1 TL - NOT accepted\n"
+                                                 "slowest: x_1, 0.125 s CPU, 0.250 s wall\n" +
+                                                 c.line + "\n"))
         << judged.out;
     EXPECT_EQ(c.line, lastLine(judged.out));
     const auto json = jsonRows(dir_.read("isolation.json"));

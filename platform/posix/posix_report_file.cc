@@ -1,0 +1,85 @@
+// Report files by open(2): never opened without O_NONBLOCK at the claim, so
+// that a FIFO in their place cannot hang the program before it starts its
+// work.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/report_file.h"
+
+namespace platform {
+namespace {
+
+std::string errorText(int error) {
+  char buffer[256];
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+int openForWriting(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+bool claimReportFile(const std::string& path, bool& created, std::string& failure) {
+  created = false;
+  int fd = openForWriting(path, O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) {
+    fd = openForWriting(path, O_NONBLOCK | O_CREAT | O_EXCL);
+    created = fd >= 0;
+  }
+  if (fd < 0) {
+    failure = "cannot write " + path + ": " +
+              (errno == EISDIR ? std::string("it is a folder") : errorText(errno));
+    return false;
+  }
+  struct stat info;
+  const bool examined = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (!examined || S_ISDIR(info.st_mode)) {
+    failure = "cannot write " + path + ": " + (examined ? "it is a folder" : errorText(errno));
+    if (created) ::unlink(path.c_str());
+    created = false;
+    return false;
+  }
+  return true;
+}
+
+bool writeReportFile(const std::string& path, const std::string& bytes, std::string& failure) {
+  const int fd = openForWriting(path, O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    failure = "cannot write " + path + ": " + errorText(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      failure = "cannot write " + path + ": " + errorText(wrote < 0 ? errno : ENOSPC);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::close(fd) != 0) {
+    failure = "cannot write " + path + ": " + errorText(errno);
+    return false;
+  }
+  return true;
+}
+
+bool removeReportFile(const std::string& path, std::string& failure) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  failure = "cannot remove " + path + ": " + errorText(errno);
+  return false;
+}
+
+}  // namespace platform
