@@ -3,55 +3,193 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "pcscreen/utf8.h"
+#include "visualiser/edge_trails.h"
 
 namespace visualiser {
 namespace {
 
-constexpr double SIZE = 640;    // the drawing's width and height
-constexpr double CAPTION = 84;  // below the drawing: the caption and the legend
-constexpr double MARGIN = 36;
+constexpr double CIRCLE = 640;        // the circle's panel: width and height
+constexpr double MATRIX_PANEL = 600;  // the matrix's panel, right of it
+constexpr double WIDTH = CIRCLE + MATRIX_PANEL;
+constexpr double CAPTION = 84;  // below both: the caption and the legend
+constexpr double HEIGHT = CIRCLE + CAPTION;
+constexpr double MARGIN = 36;        // around the circle
+constexpr double MATRIX_SIDE = 540;  // the largest matrix
+constexpr double MATRIX_X = CIRCLE + 36;
+constexpr double MATRIX_Y = 50;
+constexpr double LARGEST_CELL = 45;  // so that a small test's matrix stays small
+constexpr double BAND = 8;           // the colour bands along the matrix
+constexpr double BAND_GAP = 3;
 
+// A number as short as it can be written: at most two decimals, and no
+// trailing zeros or point.
 std::string number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
+  std::snprintf(text, sizeof text, "%.2f", value);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  if (out == "-0") out = "0";
+  return out;
 }
 
 struct Point {
-  double x, y;
+  int x, y;  // whole pixels: an edge costs fewer bytes, and nobody sees half a pixel
 };
+
+// The vertices in colour order, ties by number: the order of the circle's
+// arcs and of the matrix's rows and columns.
+std::vector<int> colourOrder(const validator::CheckedTest& test) {
+  std::vector<int> order(test.vertices);
+  for (int i = 0; i < test.vertices; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return test.colour[a] < test.colour[b]; });
+  return order;
+}
+
+// Where each colour's run of the order starts and how long it is.
+struct Block {
+  int colour, start, length;
+};
+
+std::vector<Block> colourBlocks(const validator::CheckedTest& test, const std::vector<int>& order) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < test.vertices; ++i) {
+    const int colour = test.colour[order[i]];
+    if (blocks.empty() || blocks.back().colour != colour) blocks.push_back({colour, i, 0});
+    ++blocks.back().length;
+  }
+  return blocks;
+}
 
 // The vertices on a circle, the first at the top, clockwise, in three arcs
 // by colour with a gap between arcs: the edges whose ends differ in colour
-// then run between arcs and the others stay within one, which keeps even a
-// dense graph readable.
-std::vector<Point> placeVertices(const validator::CheckedTest& test, double radius) {
+// then run between arcs and the others stay within one.
+std::vector<Point> placeVertices(const validator::CheckedTest& test, const std::vector<int>& order,
+                                 std::size_t groups, double radius) {
   const int n = test.vertices;
-  std::vector<int> order(n);
-  for (int i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return test.colour[a] < test.colour[b]; });
-  int groups = 0;
-  for (int i = 0; i < n; ++i)
-    groups += i == 0 || test.colour[order[i]] != test.colour[order[i - 1]];
   const double gap = groups > 1 ? 1.5 : 0;  // in vertex spacings
-  const double slots = n + groups * gap;
+  const double slots = n + static_cast<double>(groups) * gap;
   std::vector<Point> at(n);
   double slot = 0;
   for (int i = 0; i < n; ++i) {
     if (i > 0 && test.colour[order[i]] != test.colour[order[i - 1]]) slot += gap;
     const double angle = 2 * M_PI * slot / std::max(slots, 1.0) - M_PI / 2;
-    at[order[i]] = {SIZE / 2 + radius * std::cos(angle), SIZE / 2 + radius * std::sin(angle)};
+    at[order[i]] = {static_cast<int>(std::lround(CIRCLE / 2 + radius * std::cos(angle))),
+                    static_cast<int>(std::lround(CIRCLE / 2 + radius * std::sin(angle)))};
     slot += 1;
   }
   return at;
 }
 
+// One path's data for a set of edges: each trail a move and then one point
+// per edge, a lineto without its letter.
+std::string edgePath(int vertexCount, const std::vector<std::pair<int, int>>& edges,
+                     const std::vector<Point>& at) {
+  std::string d;
+  for (const std::vector<int>& trail : coverByTrails(vertexCount, edges)) {
+    d += 'M';
+    for (std::size_t k = 0; k < trail.size(); ++k) {
+      if (k > 0) d += ' ';
+      d += std::to_string(at[trail[k]].x) + ' ' + std::to_string(at[trail[k]].y);
+    }
+  }
+  return d;
+}
+
 std::string plural(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The adjacency matrix, rows and columns in colour order, so that each pair
+// of colours is a block: the blocks on the diagonal hold the edges within a
+// colour, the others those between two. A cell is one unit of a scaled
+// group, and each kind of cell is one path of horizontal strokes, a stroke
+// per run of cells of that kind in a row.
+std::string matrixSvg(const validator::CheckedTest& test, const std::vector<int>& order,
+                      const std::vector<Block>& blocks) {
+  const int n = test.vertices;
+  if (n == 0) return "";
+  const double cell = std::min(LARGEST_CELL, MATRIX_SIDE / n);
+  const double side = cell * n;
+  const double x0 = MATRIX_X + (MATRIX_SIDE - side) / 2;
+  const double y0 = MATRIX_Y + (MATRIX_SIDE - side) / 2;
+
+  std::string differ, same;
+  for (int r = 0; r < n; ++r) {
+    for (std::string* kind : {&differ, &same}) {
+      const bool wantDiffer = kind == &differ;
+      int end = -1;  // where this row's last run of the kind ended
+      for (int c = 0; c < n;) {
+        const int u = order[r], v = order[c];
+        if (!test.adjacent[u][v] || (test.colour[u] != test.colour[v]) != wantDiffer) {
+          ++c;
+          continue;
+        }
+        int run = 1;
+        while (c + run < n && test.adjacent[u][order[c + run]] &&
+               (test.colour[u] != test.colour[order[c + run]]) == wantDiffer)
+          ++run;
+        *kind += end < 0 ? "M" + std::to_string(c) + ' ' + std::to_string(r) + ".5"
+                         : "m" + std::to_string(c - end) + " 0";
+        *kind += "h" + std::to_string(run);
+        end = c + run;
+        c += run;
+      }
+    }
+  }
+
+  std::string svg = "<g class=\"matrix\" transform=\"translate(" + number(x0) + ' ' + number(y0) +
+                    ") scale(" + number(cell) + ")\">\n";
+  svg += "<rect class=\"no-edge\" width=\"" + std::to_string(n) + "\" height=\"" +
+         std::to_string(n) + "\"/>\n";
+  if (!same.empty()) svg += "<path class=\"same-colour\" d=\"" + same + "\"/>\n";
+  if (!differ.empty()) svg += "<path class=\"ends-differ\" d=\"" + differ + "\"/>\n";
+  svg += "</g>\n";
+
+  // In pixels, so that their widths do not scale with the cells: the lines
+  // between blocks, the frame, and the bands that tell each block's colour.
+  std::string lines;
+  for (std::size_t b = 1; b < blocks.size(); ++b) {
+    const double at = blocks[b].start * cell;
+    lines += "M" + number(x0 + at) + ' ' + number(y0) + "v" + number(side) + "M" + number(x0) +
+             ' ' + number(y0 + at) + "h" + number(side);
+  }
+  svg += "<rect class=\"frame\" x=\"" + number(x0) + "\" y=\"" + number(y0) + "\" width=\"" +
+         number(side) + "\" height=\"" + number(side) + "\"/>\n";
+  if (!lines.empty()) svg += "<path class=\"blocks\" d=\"" + lines + "\"/>\n";
+  svg += "<g class=\"bands\">\n";
+  for (const Block& block : blocks) {
+    const std::string colour = "\" class=\"colour" + std::to_string(block.colour) + "\"/>\n";
+    const std::string length = number(block.length * cell);
+    svg += "<rect x=\"" + number(x0 + block.start * cell) + "\" y=\"" +
+           number(y0 - BAND_GAP - BAND) + "\" width=\"" + length + "\" height=\"" + number(BAND) +
+           colour;
+    svg += "<rect x=\"" + number(x0 - BAND_GAP - BAND) + "\" y=\"" +
+           number(y0 + block.start * cell) + "\" width=\"" + number(BAND) + "\" height=\"" +
+           length + colour;
+  }
+  svg += "</g>\n";
+  // Numbered rows and columns where the cells are large enough to read.
+  if (cell >= 16) {
+    svg += "<g class=\"matrix-numbers\">\n";
+    for (int i = 0; i < n; ++i) {
+      const std::string label = std::to_string(order[i] + 1);
+      const double middle = (i + 0.5) * cell;
+      svg += "<text x=\"" + number(x0 + middle) + "\" y=\"" + number(y0 - BAND_GAP - BAND - 4) +
+             "\" text-anchor=\"middle\">" + label + "</text>";
+      svg += "<text x=\"" + number(x0 - BAND_GAP - BAND - 4) + "\" y=\"" + number(y0 + middle + 4) +
+             "\" text-anchor=\"end\">" + label + "</text>\n";
+    }
+    svg += "</g>\n";
+  }
+  svg += "<text class=\"matrix-title\" x=\"" + number(x0) + "\" y=\"" + number(y0 + side + 20) +
+         "\">adjacency matrix, vertices in colour order</text>\n";
+  return svg;
 }
 
 }  // namespace
@@ -101,26 +239,27 @@ std::string renderTestSvg(const validator::CheckedTest& test, std::string_view t
   // Small vertices for a dense test, so that its edges still show.
   const double vertexRadius = n <= 20 ? 14 : n <= 50 ? 10 : 7;
   const double fontSize = n <= 20 ? 12 : n <= 50 ? 9 : 6.5;
-  const double ring = SIZE / 2 - MARGIN;
+  const double ring = CIRCLE / 2 - MARGIN;
   // Many edges are drawn thinner and lighter, so that they do not run into
-  // one dark mass.
-  const bool dense = test.edges > 150;
-  const std::string strongWidth = dense ? "0.5" : "1.6";
-  const std::string strongOpacity = dense ? "0.45" : "1";
-  const std::string faintOpacity = dense ? "0.2" : "0.45";
+  // one dark mass that hides the vertices; the matrix shows how they lie.
+  const bool dense = test.edges > 150, crowded = test.edges > 1000;
+  const std::string strongWidth = crowded ? "0.4" : dense ? "0.5" : "1.6";
+  const std::string strongOpacity = crowded ? "0.3" : dense ? "0.45" : "1";
+  const std::string faintOpacity = crowded ? "0.15" : dense ? "0.2" : "0.45";
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      number(SIZE) + "\" height=\"" + number(SIZE + CAPTION) + "\" viewBox=\"0 0 " + number(SIZE) +
-      " " + number(SIZE + CAPTION) + "\" role=\"img\">\n";
+      number(WIDTH) + "\" height=\"" + number(HEIGHT) + "\" viewBox=\"0 0 " + number(WIDTH) + " " +
+      number(HEIGHT) + "\" role=\"img\">\n";
   svg += "<title>" + xmlText(title) + "</title>\n";
   svg +=
       "<style>"
       "text{font-family:sans-serif;fill:#111}"
-      ".bichromatic line{stroke:#222;stroke-width:" +
+      "path{fill:none;stroke-linejoin:round}"
+      ".bichromatic path{stroke:#222;stroke-width:" +
       strongWidth + ";stroke-opacity:" + strongOpacity +
       "}"
-      ".monochromatic line{stroke:#999;stroke-width:0.6;stroke-opacity:" +
+      ".monochromatic path{stroke:#999;stroke-width:0.6;stroke-opacity:" +
       faintOpacity +
       "}"
       ".key-strong{stroke:#222;stroke-width:1.6}"
@@ -130,35 +269,44 @@ std::string renderTestSvg(const validator::CheckedTest& test, std::string_view t
       std::string(VERTEX_COLOURS[0]) + "}.colour2{fill:" + VERTEX_COLOURS[1] +
       "}.colour3{fill:" + VERTEX_COLOURS[2] +
       "}"
-      ".caption{font-size:14px}.legend{font-size:12px}"
+      ".matrix path{stroke-linejoin:miter;stroke-width:1}"
+      ".ends-differ{stroke:#222}.same-colour{stroke:#aaa}"
+      ".no-edge{fill:#f4f4f4}.key-differ{fill:#222}.key-same{fill:#aaa}"
+      ".legend .no-edge,.frame,.blocks{fill:none;stroke:#666;stroke-width:0.75}"
+      ".caption{font-size:14px}.legend,.matrix-title{font-size:12px}"
+      ".matrix-numbers{font-size:10px}"
       "</style>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
 
-  const std::vector<Point> at = placeVertices(test, ring);
-  std::string strong, faint;
+  const std::vector<int> order = colourOrder(test);
+  const std::vector<Block> blocks = colourBlocks(test, order);
+  const std::vector<Point> at = placeVertices(test, order, blocks.size(), ring);
+  std::vector<std::pair<int, int>> strong, faint;
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
-      if (!test.adjacent[i][j]) continue;
-      std::string& group = test.colour[i] != test.colour[j] ? strong : faint;
-      group += "<line x1=\"" + number(at[i].x) + "\" y1=\"" + number(at[i].y) + "\" x2=\"" +
-               number(at[j].x) + "\" y2=\"" + number(at[j].y) + "\"/>\n";
+      if (test.adjacent[i][j])
+        (test.colour[i] != test.colour[j] ? strong : faint).emplace_back(i, j);
     }
   }
   // The faint ones first, so that the strong ones lie on top.
-  svg += "<g class=\"monochromatic\">\n" + faint + "</g>\n";
-  svg += "<g class=\"bichromatic\">\n" + strong + "</g>\n";
-  svg += "<g class=\"vertices\">\n";
+  svg += "<g class=\"monochromatic\">\n";
+  if (!faint.empty()) svg += "<path d=\"" + edgePath(n, faint, at) + "\"/>\n";
+  svg += "</g>\n<g class=\"bichromatic\">\n";
+  if (!strong.empty()) svg += "<path d=\"" + edgePath(n, strong, at) + "\"/>\n";
+  svg += "</g>\n<g class=\"vertices\">\n";
   for (int i = 0; i < n; ++i) {
-    svg += "<circle cx=\"" + number(at[i].x) + "\" cy=\"" + number(at[i].y) + "\" r=\"" +
-           number(vertexRadius) + "\" class=\"colour" + std::to_string(test.colour[i]) + "\"/>\n";
+    svg += "<circle cx=\"" + std::to_string(at[i].x) + "\" cy=\"" + std::to_string(at[i].y) +
+           "\" r=\"" + number(vertexRadius) + "\" class=\"colour" + std::to_string(test.colour[i]) +
+           "\"/>\n";
   }
   svg +=
       "</g>\n<g class=\"numbers\" text-anchor=\"middle\" font-size=\"" + number(fontSize) + "\">\n";
   for (int i = 0; i < n; ++i) {
-    svg += "<text x=\"" + number(at[i].x) + "\" y=\"" + number(at[i].y + fontSize * 0.35) + "\">" +
-           std::to_string(i + 1) + "</text>\n";
+    svg += "<text x=\"" + std::to_string(at[i].x) + "\" y=\"" + number(at[i].y + fontSize * 0.35) +
+           "\">" + std::to_string(i + 1) + "</text>\n";
   }
   svg += "</g>\n";
+  svg += matrixSvg(test, order, blocks);
 
   std::string caption = plural(n, "vertex", "vertices") + ", " +
                         plural(test.edges, "edge", "edges") + ", " +
@@ -169,27 +317,44 @@ std::string renderTestSvg(const validator::CheckedTest& test, std::string_view t
                   ? "answer " + std::to_string(*answer) + ": agrees"
                   : "answer " + std::to_string(*answer) + ": does NOT agree";
   }
-  const double y = SIZE + 20;
+  const double y = CIRCLE + 20;
   svg += "<text class=\"caption\" x=\"16\" y=\"" + number(y) + "\">" + xmlText(title) + ": " +
          caption + "</text>\n";
   if (answer) {
     svg += "<text class=\"caption\" x=\"16\" y=\"" + number(y + 20) + "\">" + verdict + "</text>\n";
   }
   // The legend: swatches, not circles, so that every circle is a vertex.
-  const double legend = SIZE + CAPTION - 16;
+  const double legend = HEIGHT - 16;
+  const std::string top = number(legend - 10);
   svg += "<g class=\"legend\">\n";
   for (int c = 0; c < 3; ++c) {
     const double x = 16 + c * 90;
-    svg += "<rect x=\"" + number(x) + "\" y=\"" + number(legend - 10) +
+    svg += "<rect x=\"" + number(x) + "\" y=\"" + top +
            "\" width=\"12\" height=\"12\" class=\"colour" + std::to_string(c + 1) + "\"/>";
     svg += "<text x=\"" + number(x + 18) + "\" y=\"" + number(legend) + "\">colour " +
            std::to_string(c + 1) + "</text>\n";
   }
-  // Drawn as the edges are, but no edge: paths, not lines.
-  svg += "<path class=\"key-strong\" d=\"M290 " + number(legend - 4) +
-         "h30\"/><text x=\"326\" y=\"" + number(legend) + "\">ends differ</text>\n";
-  svg += "<path class=\"key-faint\" d=\"M430 " + number(legend - 4) +
-         "h30\"/><text x=\"466\" y=\"" + number(legend) + "\">same colour</text>\n";
+  // Each kind of edge as the circle draws it (a path, but no edge) and as the
+  // matrix does (a square).
+  const struct {
+    const char* line;
+    const char* cell;
+    const char* text;
+    double x;
+  } keys[] = {{"key-strong", "key-differ", "ends differ", 290},
+              {"key-faint", "key-same", "same colour", 440},
+              {nullptr, "no-edge", "no edge", 590}};
+  for (const auto& key : keys) {
+    double x = key.x;
+    if (key.line) {
+      svg += "<path class=\"" + std::string(key.line) + "\" d=\"M" + number(x) + ' ' +
+             number(legend - 4) + "h24\"/>";
+      x += 30;
+    }
+    svg += "<rect x=\"" + number(x) + "\" y=\"" + top + "\" width=\"12\" height=\"12\" class=\"" +
+           key.cell + "\"/><text x=\"" + number(x + 18) + "\" y=\"" + number(legend) + "\">" +
+           key.text + "</text>\n";
+  }
   svg += "</g>\n</svg>\n";
   return svg;
 }
