@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/no_colour.h"
+
 namespace checklib {
 namespace {
 
@@ -14,7 +16,7 @@ std::optional<pcscreen::TextScreen> screen;
 
 void startConsole(platform::System& system) {
   installed = &system;
-  screen.emplace(system.errorStream);
+  screen.emplace(system.errorStream, !platform::noColourWanted(system.environment));
 }
 
 // A checker that did not start the console has no services to use: that is

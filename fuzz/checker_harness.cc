@@ -50,7 +50,8 @@ CheckerOutcome runChecker(
   testing_support::RecordingErrorStream errorStream(call.terminal);
   testing_support::RecordingSpeaker speaker(errorStream);
   testing_support::ThrowingProcessExit processExit;
-  platform::System system{files, errorStream, speaker, processExit};
+  testing_support::MapEnvironment environment;
+  platform::System system{files, errorStream, speaker, processExit, environment};
   std::vector<const char*> argv;
   checklib::ContestProtocol* protocol = &checklib::nativeProtocol();
   switch (call.protocol) {

@@ -14,11 +14,11 @@ int sgrForeground(unsigned char pcColour) {
   return (pcColour & 8) ? base + 60 : base;
 }
 
-TextScreen::TextScreen(platform::ErrorStream& stream)
-    : stream_(stream), streaming_(stream.isTerminal()) {}
+TextScreen::TextScreen(platform::ErrorStream& stream, bool colours)
+    : stream_(stream), streaming_(stream.isTerminal()), colours_(colours) {}
 
 void TextScreen::setColour(unsigned char pcColour) {
-  if (!streaming_) return;
+  if (!streaming_ || !colours_) return;
   coloured_ = true;
   stream_.write("\x1b[" + std::to_string(sgrForeground(pcColour & 15)) + "m");
 }

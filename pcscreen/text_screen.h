@@ -6,7 +6,9 @@
 //   in the same column, CR, BEL and BS go as themselves, and every other byte
 //   goes as the UTF-8 of its glyph, so that no byte of a file being checked
 //   can reach the terminal as a control sequence. finish() restores the
-//   default foreground if a colour was set.
+//   default foreground if a colour was set. Without colours (the user asked
+//   for none: platform/no_colour.h) the same bytes go out but for the SGR
+//   sequences.
 // - otherwise (a log, a pipe, a contest system): nothing is sent until
 //   finish(), which writes the screen model's transcript, without colours.
 #pragma once
@@ -32,7 +34,7 @@ int sgrForeground(unsigned char pcColour);
 
 class TextScreen {
  public:
-  explicit TextScreen(platform::ErrorStream& stream);
+  explicit TextScreen(platform::ErrorStream& stream, bool colours = true);
 
   bool streaming() const { return streaming_; }
   void setColour(unsigned char pcColour);
@@ -43,6 +45,7 @@ class TextScreen {
  private:
   platform::ErrorStream& stream_;
   bool streaming_;
+  bool colours_;
   bool coloured_ = false;
   ScreenModel model_;
 };

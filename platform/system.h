@@ -3,6 +3,7 @@
 // test hands it doubles.
 #pragma once
 
+#include "platform/environment.h"
 #include "platform/error_stream.h"
 #include "platform/file_system.h"
 #include "platform/process_exit.h"
@@ -15,6 +16,8 @@ struct System {
   ErrorStream& errorStream;
   Speaker& speaker;
   ProcessExit& processExit;
+  // Read for NO_COLOR alone (platform/no_colour.h).
+  const Environment& environment;
 };
 
 }  // namespace platform

@@ -92,6 +92,23 @@ TEST(TextScreen, StreamsToATerminalWithoutRawControlBytes) {
       stream.text);
 }
 
+// Without colours a terminal gets every byte it would get with them, the
+// colour sequences alone left out, and nothing to restore at the end.
+TEST(TextScreen, StreamsTheSameBytesWithoutColoursWhenTheyAreRefused) {
+  RecordingErrorStream stream(true);
+  TextScreen screen(stream, false);
+  ASSERT_TRUE(screen.streaming());
+  screen.setColour(COLOUR_LIGHT_GREEN);
+  screen.write("ok");
+  screen.setColour(COLOUR_LIGHT_GREY);
+  screen.write(std::string("\x1b[31m\0\a\b\b\b\b\r\n", 13));
+  screen.finish();
+  EXPECT_EQ(
+      "ok←[31m \a\b\b\b\b\r\x1b"
+      "D",
+      stream.text);
+}
+
 TEST(TextScreen, SendsNothingToATerminalWhenNothingWasShown) {
   RecordingErrorStream stream(true);
   TextScreen screen(stream);

@@ -240,12 +240,24 @@ TEST_F(SpineTest, ATerminalGetsColoursAndGlyphs) {
        "\x1b[91mОШИБКА\x1b[37m x \r\x1b"
        "D\x1b[39m"},
   };
+  // NO_COLOR set and not empty takes the colours out, and nothing else.
+  auto withoutColours = [](std::string screen) {
+    for (std::size_t at; (at = screen.find("\x1b[")) != std::string::npos;)
+      screen.erase(at, screen.find('m', at) + 1 - at);
+    return screen;
+  };
   for (const auto& c : cases) {
     dir.write("in.txt", c.command);
     dir.write("out.txt", c.output);
-    auto result = testing_support::runOnTerminal(
-        PROBE, {dir.file("in.txt"), dir.file("out.txt"), dir.file("ans.txt")}, dir.path());
-    EXPECT_EQ(c.screen, result.screen) << c.command;
+    for (const std::string noColour : {"", "NO_COLOR=", "NO_COLOR=1"}) {
+      std::vector<std::string> environment;
+      if (!noColour.empty()) environment.push_back(noColour);
+      auto result = testing_support::runOnTerminal(
+          PROBE, {dir.file("in.txt"), dir.file("out.txt"), dir.file("ans.txt")}, dir.path(), "",
+          environment);
+      EXPECT_EQ(noColour == "NO_COLOR=1" ? withoutColours(c.screen) : c.screen, result.screen)
+          << c.command << " " << noColour;
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 namespace platform {
 
 System& posixSystem() {
-  static System system{posixFileSystem(), posixErrorStream(), posixSpeaker(), posixProcessExit()};
+  static System system{posixFileSystem(), posixErrorStream(), posixSpeaker(), posixProcessExit(),
+                       posixEnvironment()};
   return system;
 }
 

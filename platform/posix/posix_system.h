@@ -22,5 +22,6 @@ FileSystem& posixFileSystem();
 ErrorStream& posixErrorStream();
 Speaker& posixSpeaker();
 ProcessExit& posixProcessExit();
+Environment& posixEnvironment();
 
 }  // namespace platform

@@ -99,6 +99,17 @@ class StringInput final : public platform::StandardInput {
   std::size_t at_ = 0;
 };
 
+// An environment of the variables a test sets.
+class MapEnvironment final : public platform::Environment {
+ public:
+  std::optional<std::string> variable(const std::string& name) const override {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, std::string> variables;
+};
+
 struct ProcessExited {
   int status;
 };
@@ -115,7 +126,8 @@ struct TestSystem {
   RecordingErrorStream errorStream;
   RecordingSpeaker speaker;
   ThrowingProcessExit processExit;
-  platform::System system{files, errorStream, speaker, processExit};
+  MapEnvironment environment;
+  platform::System system{files, errorStream, speaker, processExit, environment};
 };
 
 }  // namespace testing_support

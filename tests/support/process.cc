@@ -282,12 +282,19 @@ RunResult InteractiveProcess::wait() {
 }
 
 TerminalRun runOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingDirectory, const std::string& input) {
+                          const std::string& workingDirectory, const std::string& input,
+                          const std::vector<std::string>& environment) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
   int master = -1;
   auto argv = makeArgv(program, arguments);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::strncmp(*entry, "NO_COLOR=", 9) != 0) envp.push_back(*entry);
+  }
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
   if (child < 0) throw std::runtime_error("forkpty failed");
   if (child == 0) {
@@ -297,7 +304,7 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
       ::tcsetattr(1, TCSANOW, &modes);
     }
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   if (!input.empty() && ::write(master, input.data(), input.size()) < 0) {

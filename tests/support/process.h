@@ -60,9 +60,12 @@ struct TerminalRun {
 
 // Runs the program with a pseudo-terminal as its standard input, output and
 // error (80 columns, no output post-processing), types input at it, and
-// reads until it exits.
+// reads until it exits. The program's environment is the test's without
+// NO_COLOR, whatever the user running the tests has set, plus the
+// NAME=value entries given.
 TerminalRun runOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingDirectory, const std::string& input = "");
+                          const std::string& workingDirectory, const std::string& input = "",
+                          const std::vector<std::string>& environment = {});
 
 // A child run step by step: the test writes its standard input and reads its
 // standard output while it runs, as an operator at a keyboard would.
