@@ -17,6 +17,7 @@
 #include "platform/child_process.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
+#include "problem/problem_facts.h"
 #include "validator/test_format.h"
 #include "visualiser/test_picture.h"
 
@@ -244,7 +245,7 @@ class ReportFiles {
 int runJudge(const Options& options, platform::ProcessRunner& runner, platform::StandardOutput& out,
              platform::ErrorStream& err) {
   auto fail = [&](const std::string& message) {
-    err.write("judge: " + message + "\n");
+    err.write(options.programName + ": " + message + "\n");
     return 2;
   };
   const std::string folder = platform::absolutePath(options.testsFolder);
@@ -286,6 +287,25 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     reports.discard();
     return fail(failure);
   }
+  // A report is never written over what the judge reads, nor over the
+  // other report.
+  std::vector<std::string> read = {solution[0], checker};
+  for (const TestFile& test : tests) {
+    read.push_back(folder + "/" + test.name + ".tst");
+    read.push_back(folder + "/" + test.name + ".ans");
+  }
+  if (!options.html.empty()) read.push_back(options.html);
+  for (const std::string& report : {options.json, options.html}) {
+    if (report.empty()) continue;
+    for (const std::string& file : read) {
+      if (&file != &read.back() || report != options.html) {
+        if (platform::sameFile(report, file)) {
+          reports.discard();
+          return fail("cannot write " + report + ": it is " + file + ", which the judge reads");
+        }
+      }
+    }
+  }
 
   const std::string work = platform::makeWorkFolder("judge");
   if (work.empty()) {
@@ -299,7 +319,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   limits.memoryBytes = static_cast<std::uint64_t>(std::llround(options.memoryMebibytes * 1048576));
   limits.outputBytes = static_cast<std::uint64_t>(std::llround(options.outputMebibytes * 1048576));
   limits.processes = PROCESS_LIMIT;
-  const bool colour = platform::standardOutputIsTerminal();
+  const bool colour = options.colour;
   // A line of progress is for a terminal alone: in a pipe or a file it
   // would be noise between the rows.
   const bool progress = platform::standardOutputIsTerminal();
@@ -405,7 +425,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
 
   int status = 0;
   if (ending == TestJudging::Ending::interrupted) {
-    err.write("judge: interrupted\n");
+    err.write(options.programName + ": interrupted\n");
     status = 128 + runner.interruption();
   } else if (ending == TestJudging::Ending::solutionNotStarted) {
     status = fail("cannot start the solution " + options.solution[0] + ": " +
@@ -435,9 +455,10 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     std::vector<std::string> pictures;
     for (std::size_t i = 0; i < printed.size(); ++i) {
       const std::string test = folder + "/" + tests[i].name + ".tst";
-      const validator::CheckedTest checked = validator::checkTest(readBack(test, 64 * 1024));
-      const validator::CheckedAnswer answer =
-          validator::checkAnswer(readBack(folder + "/" + tests[i].name + ".ans", 4096));
+      const validator::CheckedTest checked =
+          validator::checkTest(readBack(test, problem::TEST_READ_LIMIT));
+      const validator::CheckedAnswer answer = validator::checkAnswer(
+          readBack(folder + "/" + tests[i].name + ".ans", problem::TEST_READ_LIMIT));
       pictures.push_back(
           checked.valid
               ? visualiser::renderTestSvg(checked, tests[i].name + ".tst",

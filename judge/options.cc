@@ -5,11 +5,13 @@
 
 namespace judge {
 
-const char USAGE[] =
-    "usage: judge [options] TESTS_DIR -- SOLUTION [ARGS...]\n"
-    "       judge [options] --package DIR\n"
-    "       judge [options] DIR          (DIR a problem package: it holds problem.yaml)\n"
-    "\n"
+const char SYNOPSIS[] =
+    "usage: {name} [options] TESTS_DIR -- SOLUTION [ARGS...]\n"
+    "       {name} [options] --package DIR\n"
+    "       {name} [options] DIR          (DIR a problem package: it holds problem.yaml)\n"
+    "       {name} --help | --version\n";
+
+const char DESCRIPTION[] =
     "Runs SOLUTION on every x_N.tst in TESTS_DIR, in order, checks its output\n"
     "against x_N.ans with the checker, as a contest system would, and prints\n"
     "one row per test and a summary.\n"
@@ -45,6 +47,9 @@ const char USAGE[] =
     "  --version              the kit's version\n"
     "  -h, --help             this text\n"
     "\n"
+    "At a terminal the verdicts are coloured, unless NO_COLOR is set and not\n"
+    "empty.\n"
+    "\n"
     "The limits hold for the solution and every process it starts; everything\n"
     "left of them when a test ends is killed. Each test's solution runs in a box\n"
     "of its own where the machine allows: new namespaces, an unprivileged user,\n"
@@ -60,7 +65,7 @@ const char USAGE[] =
     "it cannot read or an output validator that does not build.\n"
     "\n"
     "Without a box (--no-box, or a machine that gives none, as the summary\n"
-    "then says) judge is no security sandbox: the solution runs as you, with\n"
+    "then says) {name} is no security sandbox: the solution runs as you, with\n"
     "your rights, and can read and write your files.\n";
 
 namespace {
@@ -98,6 +103,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       o.version = true;
       return parsed;
     }
+    // A lone "-" or "-x" is no folder anyone means: an option misspelt.
+    if (word.starts_with("-") && !word.starts_with("--"))
+      return fail("unknown option '" + word + "'");
     if (word.rfind("--", 0) != 0) {
       if (!o.testsFolder.empty()) return fail("more than one tests folder: '" + word + "'");
       o.testsFolder = word;

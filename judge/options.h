@@ -28,6 +28,11 @@ struct Options {
   bool cpuGiven = false, wallGiven = false, memoryGiven = false, outputGiven = false;
   bool help = false;
   bool version = false;
+  // Not of the command line, but of how the judge was started: the name it
+  // was called by, for its messages, and whether its rows take colours (a
+  // terminal, and no NO_COLOR).
+  std::string programName = "judge";
+  bool colour = false;
 };
 
 struct ParsedOptions {
@@ -43,6 +48,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 // Why these options do not fit judging a package, or empty when they do.
 std::string packageError(const Options& options);
 
-extern const char USAGE[];
+// The synopsis a wrong call shows, and what follows it in the help, the
+// judge's name written "{name}" (cli/standard_answers.h).
+extern const char SYNOPSIS[];
+extern const char DESCRIPTION[];
 
 }  // namespace judge

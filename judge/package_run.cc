@@ -89,7 +89,7 @@ class PackageJudging {
         package_(package),
         config_(package.config),
         work_(work),
-        colour_(platform::standardOutputIsTerminal()) {}
+        colour_(options.colour) {}
 
   enum class Step { done, interrupted, failed };
 
@@ -513,7 +513,7 @@ class PackageJudging {
 int runPackageJudge(const Options& options, platform::ProcessRunner& runner,
                     platform::StandardOutput& out, platform::ErrorStream& err) {
   auto fail = [&](const std::string& message) {
-    err.write("judge: " + message + "\n");
+    err.write(options.programName + ": " + message + "\n");
     return 2;
   };
   const ReadPackage read = readPackage(options.package);
@@ -525,7 +525,7 @@ int runPackageJudge(const Options& options, platform::ProcessRunner& runner,
   int status = 0;
   const PackageJudging::Step step = judging.judge(status);
   if (step == PackageJudging::Step::interrupted) {
-    err.write("judge: interrupted\n");
+    err.write(options.programName + ": interrupted\n");
     status = 128 + runner.interruption();
   } else if (step == PackageJudging::Step::failed) {
     status = fail(judging.failure());

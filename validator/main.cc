@@ -5,7 +5,7 @@
 //                              also that it is the number of edges whose ends
 //                              differ in colour. Exit 0 valid, 1 not, 2 when
 //                              a file cannot be read or the call is wrong.
-//   validate --version         the kit's version.
+//   validate --help, --version this program's help, the kit's version.
 //   validate --icpc [flags]    the ICPC input-validator interface: the test
 //                              on standard input, exit 42 valid, 43 not, the
 //                              reason on standard error; flags are ignored.
@@ -16,18 +16,36 @@
 #include <string>
 #include <vector>
 
-#include "kit/version.h"
+#include "cli/called_name.h"
+#include "cli/standard_answers.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 #include "platform/standard_streams.h"
+#include "problem/problem_facts.h"
 #include "validator/test_format.h"
 
 namespace {
 
-// A test of 100 vertices is about 20 KiB. Reading no more than this keeps a
-// huge file cheap, and loses nothing: a fault, or the bytes after a whole
-// test, always shows within it.
-constexpr std::size_t READ_LIMIT = 64 * 1024;
+constexpr char SYNOPSIS[] =
+    "usage: {name} TEST [ANSWER]\n"
+    "       {name} --icpc [FLAGS...] < TEST\n"
+    "       {name} --help | --version\n";
+
+constexpr char DESCRIPTION[] =
+    "Says whether TEST is exactly a test as testgen writes it: what it holds,\n"
+    "or the line and column of its first fault; with ANSWER, also whether that\n"
+    "is the number of edges whose ends differ in colour. Lines end in CR LF,\n"
+    "testgen's own, or in LF, the same throughout.\n"
+    "exit status: 0 valid, 1 not (the fault on standard error), 2 a file that\n"
+    "cannot be read or a wrong call.\n"
+    "\n"
+    "With --icpc it is an ICPC input validator: the test on standard input, its\n"
+    "lines ended in LF alone, the FLAGS ignored.\n"
+    "exit status: 42 valid, 43 not (the reason on standard error).\n";
+
+// Reading no more than this keeps a huge file cheap, and loses nothing: a
+// fault, or the bytes after a whole test, always shows within it.
+constexpr std::size_t READ_LIMIT = problem::TEST_READ_LIMIT;
 
 bool readAll(platform::InputFile& file, std::string& bytes) {
   char buffer[8192];
@@ -40,12 +58,12 @@ bool readAll(platform::InputFile& file, std::string& bytes) {
   return true;
 }
 
-int icpc(platform::ErrorStream& err) {
+int icpc(const std::string& name, platform::ErrorStream& err) {
   std::string bytes;
   // A closed standard input holds no test: the validation itself failed.
   auto in = platform::posixFileSystem().standardInput();
   if (!in || !readAll(*in, bytes)) {
-    err.write("validate: cannot read standard input\n");
+    err.write(name + ": cannot read standard input\n");
     return 1;  // neither valid nor invalid: the validation itself failed
   }
   const validator::CheckedTest test = validator::checkTest(bytes, validator::LineEnds::lfOnly);
@@ -56,14 +74,15 @@ int icpc(platform::ErrorStream& err) {
   return 42;
 }
 
-int byHand(const std::vector<std::string>& names, platform::ErrorStream& err) {
+int byHand(const std::string& name, const std::vector<std::string>& names,
+           platform::ErrorStream& err) {
   platform::StandardOutput& out = platform::posixStandardOutput();
   std::string bytes[2];
   for (std::size_t i = 0; i < names.size(); ++i) {
     platform::IoError error;
     auto file = platform::posixFileSystem().openForReading(names[i], error);
     if (!file || !readAll(*file, bytes[i])) {
-      err.write("validate: cannot read " + names[i] + "\n");
+      err.write(name + ": cannot read " + names[i] + "\n");
       return 2;
     }
   }
@@ -98,20 +117,26 @@ int byHand(const std::vector<std::string>& names, platform::ErrorStream& err) {
 int main(int argc, char** argv) {
   platform::startPosixProcess();
   platform::ErrorStream& err = platform::posixErrorStream();
+  const std::string name = cli::calledName(argc, argv, "validate");
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && arguments[0] == "--icpc") return icpc(err);
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    platform::StandardOutput& out = platform::posixStandardOutput();
-    return out.write(std::string("validate (coloured-graph judging kit) ") + kit::VERSION + "\n") &&
-                   out.flush()
-               ? 0
-               : 2;
+  // A contest system's flags after --icpc are its own, never options here.
+  if (!arguments.empty() && arguments[0] == "--icpc") return icpc(name, err);
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h")
+      return cli::answer(platform::posixStandardOutput(), err, name,
+                         std::string(SYNOPSIS) + "\n" + DESCRIPTION);
+    if (argument == "--version")
+      return cli::answer(platform::posixStandardOutput(), err, name, cli::versionText(name));
+    if (argument == "--icpc")
+      return cli::usageError(err, name, "--icpc comes first, the test on standard input", SYNOPSIS);
+    if (argument.starts_with("-"))
+      return cli::usageError(err, name, "unknown option '" + argument + "'", SYNOPSIS);
+    names.push_back(argument);
   }
-  if (arguments.empty() || arguments.size() > 2 || arguments[0].starts_with("-")) {
-    err.write(
-        "usage: validate TEST [ANSWER]   (by hand)\n"
-        "       validate --icpc [flags] < TEST   (ICPC input validator: exit 42 valid, 43 not)\n");
-    return 2;
-  }
-  return byHand(arguments, err);
+  if (names.empty()) return cli::usageError(err, name, "no test given", SYNOPSIS);
+  if (names.size() > 2)
+    return cli::usageError(err, name, "one test and one answer at most, not '" + names[2] + "'",
+                           SYNOPSIS);
+  return byHand(name, names, err);
 }

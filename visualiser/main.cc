@@ -1,4 +1,4 @@
-// visualise TEST [ANSWER] > picture.svg
+// visualise TEST [ANSWER] > picture.svg, visualise --help | --version
 //
 // An SVG picture of a test (see test_picture.h). A file that is not a valid
 // test gets the validator's reason, never a picture: exit 1. Exit 2 when a
@@ -7,14 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "cli/called_name.h"
+#include "cli/standard_answers.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
+#include "problem/problem_facts.h"
 #include "visualiser/test_picture.h"
 
 namespace {
 
-// A test is about 20 KiB; no more is needed to see what it is.
-constexpr std::size_t READ_LIMIT = 64 * 1024;
+constexpr char SYNOPSIS[] =
+    "usage: {name} TEST [ANSWER] > picture.svg\n"
+    "       {name} --help | --version\n";
+
+constexpr char DESCRIPTION[] =
+    "Draws a valid TEST as a self-contained SVG picture on standard output: its\n"
+    "vertices on a circle in three arcs by colour, the edges whose ends differ\n"
+    "in colour strong, the others faint, and a caption with the counts and,\n"
+    "given ANSWER, whether it agrees. A file that is not a valid test gets the\n"
+    "validator's reason instead of a picture.\n"
+    "exit status: 0 the picture written, 1 TEST not a valid test or ANSWER not\n"
+    "an answer (the reason on standard error), 2 a file that cannot be read, a\n"
+    "picture that cannot be written, or a wrong call.\n";
+
+// More than any test holds: no more is needed to see what a file is.
+constexpr std::size_t READ_LIMIT = problem::TEST_READ_LIMIT;
 
 bool readFile(const std::string& name, std::string& bytes) {
   platform::IoError error;
@@ -35,28 +52,40 @@ bool readFile(const std::string& name, std::string& bytes) {
 int main(int argc, char** argv) {
   platform::startPosixProcess();
   platform::ErrorStream& err = platform::posixErrorStream();
-  const std::vector<std::string> names(argv + 1, argv + argc);
-  if (names.empty() || names.size() > 2 || names[0].starts_with("-")) {
-    err.write("usage: visualise TEST [ANSWER] > picture.svg\n");
-    return 2;
+  const std::string program = cli::calledName(argc, argv, "visualise");
+  std::vector<std::string> names;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h")
+      return cli::answer(platform::posixStandardOutput(), err, program,
+                         std::string(SYNOPSIS) + "\n" + DESCRIPTION);
+    if (argument == "--version")
+      return cli::answer(platform::posixStandardOutput(), err, program, cli::versionText(program));
+    if (argument.starts_with("-"))
+      return cli::usageError(err, program, "unknown option '" + argument + "'", SYNOPSIS);
+    names.push_back(argument);
   }
+  if (names.empty()) return cli::usageError(err, program, "no test given", SYNOPSIS);
+  if (names.size() > 2)
+    return cli::usageError(err, program, "one test and one answer at most, not '" + names[2] + "'",
+                           SYNOPSIS);
   std::string bytes[2];
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!readFile(names[i], bytes[i])) {
-      err.write("visualise: cannot read " + names[i] + "\n");
+      err.write(program + ": cannot read " + names[i] + "\n");
       return 2;
     }
   }
   const validator::CheckedTest test = validator::checkTest(bytes[0]);
   if (!test.valid) {
-    err.write("visualise: " + names[0] + " is not a test: " + describe(test.fault) + "\n");
+    err.write(program + ": " + names[0] + " is not a test: " + describe(test.fault) + "\n");
     return 1;
   }
   std::optional<std::int64_t> answer;
   if (names.size() == 2) {
     const validator::CheckedAnswer read = validator::checkAnswer(bytes[1]);
     if (!read.valid) {
-      err.write("visualise: " + names[1] + " is not an answer: " + describe(read.fault) + "\n");
+      err.write(program + ": " + names[1] + " is not an answer: " + describe(read.fault) + "\n");
       return 1;
     }
     answer = read.value;
@@ -64,7 +93,7 @@ int main(int argc, char** argv) {
   const std::string name = names[0].substr(names[0].find_last_of('/') + 1);
   platform::StandardOutput& out = platform::posixStandardOutput();
   if (!out.write(visualiser::renderTestSvg(test, name, answer)) || !out.flush()) {
-    err.write("visualise: cannot write standard output\n");
+    err.write(program + ": cannot write standard output\n");
     return 2;
   }
   return 0;
