@@ -58,8 +58,8 @@ install(FILES ${PROJECT_BINARY_DIR}/checklib.pc DESTINATION ${CMAKE_INSTALL_LIBD
 file(GLOB kit_checklib_headers ${PROJECT_SOURCE_DIR}/checklib/*.h)
 list(REMOVE_ITEM kit_checklib_headers ${PROJECT_SOURCE_DIR}/checklib/char_scan.h)
 install(FILES ${kit_checklib_headers} DESTINATION ${kit_headers_dir}/checklib)
-install(FILES platform/error_stream.h platform/file_system.h platform/process_exit.h
-  platform/speaker.h platform/standard_streams.h platform/system.h
+install(FILES platform/environment.h platform/error_stream.h platform/file_system.h
+  platform/process_exit.h platform/speaker.h platform/standard_streams.h platform/system.h
   DESTINATION ${kit_headers_dir}/platform)
 install(FILES platform/posix/posix_system.h platform/posix/posix_process_start.h
   DESTINATION ${kit_headers_dir}/platform/posix)
