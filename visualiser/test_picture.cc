@@ -37,6 +37,13 @@ std::string number(double value) {
   return out;
 }
 
+// Appends the pieces in order. Where a literal comes first, this keeps g++
+// 12 at -O2 from a false overlap warning on the temporary strings.
+template <typename... Pieces>
+void append(std::string& to, const Pieces&... pieces) {
+  ((to += pieces), ...);
+}
+
 struct Point {
   int x, y;  // whole pixels: an edge costs fewer bytes, and nobody sees half a pixel
 };
@@ -134,9 +141,12 @@ std::string matrixSvg(const validator::CheckedTest& test, const std::vector<int>
         while (c + run < n && test.adjacent[u][order[c + run]] &&
                (test.colour[u] != test.colour[order[c + run]]) == wantDiffer)
           ++run;
-        *kind += end < 0 ? "M" + std::to_string(c) + ' ' + std::to_string(r) + ".5"
-                         : "m" + std::to_string(c - end) + " 0";
-        *kind += "h" + std::to_string(run);
+        if (end < 0) {
+          append(*kind, "M", std::to_string(c), " ", std::to_string(r), ".5");
+        } else {
+          append(*kind, "m", std::to_string(c - end), " 0");
+        }
+        append(*kind, "h", std::to_string(run));
         end = c + run;
         c += run;
       }
@@ -156,8 +166,8 @@ std::string matrixSvg(const validator::CheckedTest& test, const std::vector<int>
   std::string lines;
   for (std::size_t b = 1; b < blocks.size(); ++b) {
     const double at = blocks[b].start * cell;
-    lines += "M" + number(x0 + at) + ' ' + number(y0) + "v" + number(side) + "M" + number(x0) +
-             ' ' + number(y0 + at) + "h" + number(side);
+    append(lines, "M", number(x0 + at), " ", number(y0), "v", number(side), "M", number(x0), " ",
+           number(y0 + at), "h", number(side));
   }
   svg += "<rect class=\"frame\" x=\"" + number(x0) + "\" y=\"" + number(y0) + "\" width=\"" +
          number(side) + "\" height=\"" + number(side) + "\"/>\n";
