@@ -17,7 +17,6 @@
 #include "platform/child_process.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
-#include "problem/problem_facts.h"
 #include "validator/test_format.h"
 #include "visualiser/test_picture.h"
 
@@ -287,24 +286,28 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     reports.discard();
     return fail(failure);
   }
-  // A report is never written over what the judge reads, nor over the
+  // A report is never written over a file the judge reads, nor over the
   // other report.
-  std::vector<std::string> read = {solution[0], checker};
+  std::vector<std::string> inputs = shownPaths;
+  inputs.push_back(checker);
+  if (solution[0].find('/') != std::string::npos) inputs.push_back(solution[0]);
   for (const TestFile& test : tests) {
-    read.push_back(folder + "/" + test.name + ".tst");
-    read.push_back(folder + "/" + test.name + ".ans");
+    inputs.push_back(folder + "/" + test.name + ".tst");
+    inputs.push_back(folder + "/" + test.name + ".ans");
   }
-  if (!options.html.empty()) read.push_back(options.html);
-  for (const std::string& report : {options.json, options.html}) {
-    if (report.empty()) continue;
-    for (const std::string& file : read) {
-      if (&file != &read.back() || report != options.html) {
-        if (platform::sameFile(report, file)) {
-          reports.discard();
-          return fail("cannot write " + report + ": it is " + file + ", which the judge reads");
-        }
+  for (const std::string* report : {&options.html, &options.json}) {
+    if (report->empty()) continue;
+    for (const std::string& input : inputs) {
+      if (platform::sameFile(*report, input)) {
+        reports.discard();
+        return fail("cannot write " + *report + ": it is " + input + ", which the judge reads");
       }
     }
+  }
+  if (!options.html.empty() && !options.json.empty() &&
+      platform::sameFile(options.html, options.json)) {
+    reports.discard();
+    return fail("--html and --json name one file, " + options.json);
   }
 
   const std::string work = platform::makeWorkFolder("judge");
@@ -455,10 +458,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     std::vector<std::string> pictures;
     for (std::size_t i = 0; i < printed.size(); ++i) {
       const std::string test = folder + "/" + tests[i].name + ".tst";
-      const validator::CheckedTest checked =
-          validator::checkTest(readBack(test, problem::TEST_READ_LIMIT));
-      const validator::CheckedAnswer answer = validator::checkAnswer(
-          readBack(folder + "/" + tests[i].name + ".ans", problem::TEST_READ_LIMIT));
+      const validator::CheckedTest checked = validator::checkTest(readBack(test, 64 * 1024));
+      const validator::CheckedAnswer answer =
+          validator::checkAnswer(readBack(folder + "/" + tests[i].name + ".ans", 4096));
       pictures.push_back(
           checked.valid
               ? visualiser::renderTestSvg(checked, tests[i].name + ".tst",

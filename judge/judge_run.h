@@ -2,7 +2,10 @@
 // under its limits, then the checker with a result file, exactly as a
 // contest system runs it. Tests may be judged side by side (--jobs); rows
 // are printed in the order of N, each as soon as it and all before it are
-// done.
+// done. Before any test is judged it makes sure it can judge them all: the
+// test set whole (judge/test_listing.h), the solution and the checker able
+// to start, the report files writable; otherwise it stops, saying why. At a
+// terminal a line of progress stands under the rows while they wait.
 #pragma once
 
 #include "judge/options.h"

@@ -19,6 +19,10 @@ bool claimReportFile(const std::string& path, bool& created, std::string& failur
 // of them could not be written.
 bool writeReportFile(const std::string& path, const std::string& bytes, std::string& failure);
 
+// Whether two paths reach one file, links followed: a report must never be
+// written over a file the program reads. False when either reaches none.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Removes a file that claimReportFile created and nothing was written to,
 // so that a run that ends early leaves no empty report behind.
 bool removeReportFile(const std::string& path, std::string& failure);

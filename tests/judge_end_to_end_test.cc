@@ -462,7 +462,15 @@ TEST_F(JudgeTest, AReportPathItCannotWriteFailsBeforeJudging) {
       {"--html", dir.file("no-such-folder/r.html"),
        "cannot write " + dir.file("no-such-folder/r.html") + ": No such file or directory"},
       {"--json", dir.file("folder"), "cannot write " + dir.file("folder") + ": it is a folder"},
+      // Nothing the judge reads is written over, by whatever name.
+      {"--json", dir.file("tests/x_1.ans"),
+       "cannot write " + dir.file("tests/x_1.ans") + ": it is " + dir.file("tests/x_1.ans") +
+           ", which the judge reads"},
+      {"--html", dir.file("folder/../tests/x_1.tst"),
+       "cannot write " + dir.file("folder/../tests/x_1.tst") + ": it is " +
+           dir.file("tests/x_1.tst") + ", which the judge reads"},
   };
+  const std::string test = dir.read("tests/x_1.tst"), answer = dir.read("tests/x_1.ans");
   for (const auto& c : cases) {
     const std::string pidFile = dir.file("child.pid");
     RunResult result =
@@ -472,6 +480,14 @@ TEST_F(JudgeTest, AReportPathItCannotWriteFailsBeforeJudging) {
     EXPECT_EQ("", result.out);
     EXPECT_FALSE(dir.exists("child.pid")) << "the solution ran";
   }
+  EXPECT_EQ(test, dir.read("tests/x_1.tst"));
+  EXPECT_EQ(answer, dir.read("tests/x_1.ans"));
+  RunResult both = judge({"--html", dir.file("one"), "--json", dir.file("folder/../one"),
+                          dir.file("tests"), "--", SOLUTION});
+  EXPECT_EQ(2, both.exitStatus);
+  EXPECT_EQ("judge: --html and --json name one file, " + dir.file("folder/../one") + "\n",
+            both.err);
+  EXPECT_FALSE(dir.exists("one")) << "the report it created is left behind";
   RunResult written = judge({"--html", dir.file("r.html"), "--json", dir.file("r.json"),
                              dir.file("tests"), "--", FIXTURE, "wrong"});
   EXPECT_EQ(1, written.exitStatus) << written.err;

@@ -76,6 +76,12 @@ bool writeReportFile(const std::string& path, const std::string& bytes, std::str
   return true;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool removeReportFile(const std::string& path, std::string& failure) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   failure = "cannot remove " + path + ": " + errorText(errno);
