@@ -41,6 +41,7 @@ for job in "${@:-build}"; do
       want mandoc has mandoc
       want pkg-config has pkg-config
       want dpkg has dpkg-deb
+      want lintian has lintian
       want libxml2-utils has xmllint
       want chromium has chromium
       # CMS's own modules, for the tests that run its code (tests/cms_env.sh)

@@ -4,8 +4,9 @@
 // a vertex named twice, or outside 1 to 100, is a wrong answer.
 //
 // Built once per contest protocol (CONTEST_PROTOCOL is nativeProtocol,
-// icpcProtocol or cmsProtocol); everything else, the reading, the routing of
-// problems by file and the report, is checklib's.
+// icpcProtocol or cmsProtocol; the native one when the build names none);
+// everything else, the reading, the routing of problems by file and the
+// report, is checklib's.
 #include <bitset>
 
 #include "checklib/console.h"
@@ -14,6 +15,10 @@
 #include "checklib/verdict.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
+
+#ifndef CONTEST_PROTOCOL
+#define CONTEST_PROTOCOL nativeProtocol
+#endif
 
 namespace {
 
