@@ -4,10 +4,19 @@
 # run; then the judge on 200 small tests against a plain loop of solution and
 # checker, with one job and with four, and what its box costs a test.
 #   scripts/benchmark.sh [MEBIBYTES]   (default 1024; needs that much free disk)
+# The build is build/bench (cmake --preset bench).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+kit_synopsis="scripts/benchmark.sh [MEBIBYTES]"
+# shellcheck source=lib/cli.sh
+. "$(dirname "$0")/lib/cli.sh"
+kit_options "$@"
+[ $# -le 1 ] || kit_usage_error "one argument at most"
+mebibytes=${1:-1024}
+[[ $mebibytes =~ ^[1-9][0-9]{0,6}$ ]] || kit_usage_error "MEBIBYTES is a whole number, not $mebibytes"
+cd "$kit_top"
 scripts/install-deps.sh benchmark
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCHMARKS=ON >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
-build/release/bench/checker_benchmark build/release/checker "${1:-1024}"
-build/release/bench/judge_benchmark build/release testgen/default-sizes.txt
+kit_build bench
+kit_step "measuring the checkers on $mebibytes MiB of output"
+build/bench/bench/checker_benchmark build/bench/checker "$mebibytes"
+kit_step "measuring the judge on 200 small tests"
+build/bench/bench/judge_benchmark build/bench testgen/default-sizes.txt

@@ -14,15 +14,13 @@
 # without one). TESTGEN=PATH and CHECKER_CMS=PATH take those programs instead
 # of building them.
 set -euo pipefail
-usage() { echo "usage: scripts/cms-task.sh DEST   (makes DEST/colouredgraph/ for cmsImportTask)"; }
-case ${1:-} in
-  -h | --help) usage; exit 0 ;;
-esac
-if [ $# -ne 1 ] || [ -z "$1" ] || [ "${1#-}" != "$1" ]; then
-  usage >&2
-  exit 2
-fi
-kit=$(cd "$(dirname "$0")/.." && pwd)
+kit_synopsis="scripts/cms-task.sh DEST   (makes DEST/colouredgraph/ for cmsImportTask)"
+# shellcheck source=lib/cli.sh
+. "$(dirname "$0")/lib/cli.sh"
+kit_options "$@"
+[ $# -eq 1 ] || kit_usage_error "one argument, DEST, is taken"
+[ -n "$1" ] || kit_usage_error "DEST is empty"
+kit=$kit_top
 mkdir -p "$1"
 dest=$(cd "$1" && pwd)
 task=$dest/colouredgraph
@@ -32,8 +30,7 @@ testgen=${TESTGEN:+$(absolute "$TESTGEN")}
 checker=${CHECKER_CMS:+$(absolute "$CHECKER_CMS")}
 if [ -z "$testgen" ] || [ -z "$checker" ]; then
   "$kit/scripts/install-deps.sh" build
-  cmake -S "$kit" -B "$kit/build/release" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
-  cmake --build "$kit/build/release" -j "$(nproc)" --target testgen checker-cms >/dev/null
+  kit_build release testgen checker-cms
   testgen=${testgen:-$kit/build/release/testgen/testgen}
   checker=${checker:-$kit/build/release/checker/checker-cms}
 fi

@@ -4,11 +4,16 @@
 # reference solution on them with the checker, as a contest system would,
 # also as a report page. Then the checker's own reports on the examples in
 # examples/.
+#   scripts/demo.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+kit_synopsis="scripts/demo.sh"
+# shellcheck source=lib/cli.sh
+. "$(dirname "$0")/lib/cli.sh"
+kit_options "$@"
+[ $# -eq 0 ] || kit_usage_error "no arguments are taken"
+cd "$kit_top"
 scripts/install-deps.sh build
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+kit_build release testgen visualise judge checker solution
 bin=$PWD/build/release
 tests=$PWD/build/demo-tests
 

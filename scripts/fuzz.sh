@@ -9,16 +9,20 @@
 #   scripts/fuzz.sh [SECONDS]
 # Findings go to build/fuzz/findings/; each target's corpus grows in
 # build/fuzz/corpus/TARGET/ and is reused by the next run. The last line is
-# the count of targets that found nothing.
+# the count of targets that found nothing. The build is build/fuzz (cmake
+# --preset fuzz).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+kit_synopsis="scripts/fuzz.sh [SECONDS]"
+# shellcheck source=lib/cli.sh
+. "$(dirname "$0")/lib/cli.sh"
+kit_options "$@"
+[ $# -le 1 ] || kit_usage_error "one argument at most"
 seconds=${1:-600}
+[[ $seconds =~ ^[1-9][0-9]{0,6}$ ]] || kit_usage_error "SECONDS is a whole number, not $seconds"
+cd "$kit_top" || exit 2
 scripts/install-deps.sh fuzz || exit 2
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DKIT_FUZZ=ON -DKIT_SANITIZE=ON -DKIT_TESTS=OFF >/dev/null || exit 2
-cmake --build build/fuzz -j "$(nproc)" --target checker_fuzzer checker_files_fuzzer \
-  size_reader_fuzzer >/dev/null || exit 2
 targets=(checker_fuzzer checker_files_fuzzer size_reader_fuzzer)
+kit_build fuzz "${targets[@]}" || exit 2
 mkdir -p build/fuzz/findings
 for target in "${targets[@]}"; do mkdir -p "build/fuzz/corpus/$target"; done
 # Seeds for the real-file target: an answer after a run of blanks across
@@ -27,9 +31,10 @@ seeds=build/fuzz/corpus/checker_files_fuzzer
 [ -e "$seeds/blanks" ] || printf '\x0117\xfe\xff\xff\x04 \xfd17' > "$seeds/blanks"
 [ -e "$seeds/ctrl-z" ] || printf '\x00\xfe\xfd\xff\x01 17\x1a1\xfd17' > "$seeds/ctrl-z"
 
+kit_step "fuzzing ${targets[*]} side by side for $seconds s"
 for target in "${targets[@]}"; do
-  build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix=build/fuzz/findings/$target- \
+  "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    -print_final_stats=1 "-artifact_prefix=build/fuzz/findings/$target-" \
     "build/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
 done
 wait
@@ -38,7 +43,7 @@ for target in "${targets[@]}"; do
   log=build/fuzz/$target.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
-  corpus=$(ls "build/fuzz/corpus/$target" | wc -l)
+  corpus=$(find "build/fuzz/corpus/$target" -mindepth 1 -maxdepth 1 | wc -l)
   if grep -q '^==[0-9]*==ERROR\|^SUMMARY\|deadly signal\|Test unit written' "$log"; then
     echo "$target: FINDING after ${runs:-?} runs, see $log and build/fuzz/findings/"
   else

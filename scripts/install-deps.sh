@@ -5,11 +5,19 @@
 #   scripts/install-deps.sh fuzz        build, plus clang and libFuzzer's runtime
 #   scripts/install-deps.sh test        fuzz, plus
 #                                       GoogleTest, python3-yaml (the package check),
+#                                       the style checkers clang-format and shellcheck,
 #                                       mandoc (the man pages), pkg-config,
 #                                       xmllint and chromium (the pictures),
 #                                       the Python modules CMS's code imports
 #   scripts/install-deps.sh benchmark   build, plus Google Benchmark, valgrind
+# Several jobs may be named; the default is build. As root it runs apt-get,
+# else through sudo; with neither, it prints the apt-get line to run as root
+# and exits 1.
 set -euo pipefail
+kit_synopsis="scripts/install-deps.sh [build | fuzz | test | benchmark]..."
+# shellcheck source=lib/cli.sh
+. "$(dirname "$0")/lib/cli.sh"
+kit_options "$@"
 
 need=()
 want() {  # want PACKAGE TEST...: the package, unless the test succeeds
@@ -38,6 +46,8 @@ for job in "${@:-build}"; do
       fuzz
       want libgtest-dev test -f /usr/include/gtest/gtest.h
       want python3-yaml python3 -c 'import yaml'
+      want shellcheck has shellcheck
+      want clang-format has clang-format
       want mandoc has mandoc
       want pkg-config has pkg-config
       want dpkg has dpkg-deb
@@ -63,18 +73,29 @@ for job in "${@:-build}"; do
       want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h
       want valgrind has valgrind
       ;;
-    *)
-      echo "install-deps.sh: no such job: $job (build, fuzz, test or benchmark)" >&2
-      exit 2
-      ;;
+    *) kit_usage_error "no such job: $job (build, fuzz, test or benchmark)" ;;
   esac
 done
 
 [ ${#need[@]} -eq 0 ] && exit 0
-echo "Installing from Debian's packages: ${need[*]}"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
+install_line="apt-get update && apt-get install -y ${need[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "$kit_name: this machine lacks Debian's packages ${need[*]}; as root, run:" >&2
+    echo "  $install_line" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q >/dev/null
-$SUDO apt-get install -y -q "${need[@]}" >/dev/null
-echo "Installed: ${need[*]}"
+fail() {
+  echo "$kit_name: apt-get failed; as root, run:" >&2
+  echo "  $install_line" >&2
+  exit 1
+}
+kit_step "updating Debian's package lists (apt-get update)"
+"${as_root[@]}" apt-get update -q >/dev/null || fail
+kit_step "installing from Debian's packages: ${need[*]} (apt-get install)"
+"${as_root[@]}" apt-get install -y -q "${need[@]}" >/dev/null || fail
+echo "$kit_name: installed ${need[*]}" >&2

@@ -2,11 +2,16 @@
 # Judges the deliberately wrong example solution (solution/wrong_example.cc)
 # on the default tests, to show the judge's wrong-answer and presentation-
 # error rows. Exit status 1: not every test is accepted.
+#   scripts/judge-wrong-example.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+kit_synopsis="scripts/judge-wrong-example.sh"
+# shellcheck source=lib/cli.sh
+. "$(dirname "$0")/lib/cli.sh"
+kit_options "$@"
+[ $# -eq 0 ] || kit_usage_error "no arguments are taken"
+cd "$kit_top"
 scripts/install-deps.sh build
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+kit_build release testgen judge checker wrong_example
 tests=$PWD/build/demo-tests
 rm -rf "$tests"
 mkdir -p "$tests"

@@ -11,8 +11,13 @@
 # PDF where pdflatex is installed). TESTGEN=PATH takes that testgen instead of
 # building one.
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: scripts/problem-package.sh DEST" >&2; exit 2; }
-kit=$(cd "$(dirname "$0")/.." && pwd)
+kit_synopsis="scripts/problem-package.sh DEST   (makes DEST/colouredgraph/ and DEST/colouredgraph.zip)"
+# shellcheck source=lib/cli.sh
+. "$(dirname "$0")/lib/cli.sh"
+kit_options "$@"
+[ $# -eq 1 ] || kit_usage_error "one argument, DEST, is taken"
+[ -n "$1" ] || kit_usage_error "DEST is empty"
+kit=$kit_top
 mkdir -p "$1"
 dest=$(cd "$1" && pwd)
 problem=$dest/colouredgraph
@@ -20,8 +25,7 @@ cd "$kit"  # the sources below are named from the kit's top
 testgen=${TESTGEN:+$(cd "$(dirname "$TESTGEN")" && pwd)/$(basename "$TESTGEN")}
 if [ -z "$testgen" ]; then
   "$kit/scripts/install-deps.sh" build
-  cmake -S "$kit" -B "$kit/build/release" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
-  cmake --build "$kit/build/release" -j "$(nproc)" --target testgen >/dev/null
+  kit_build release testgen
   testgen=$kit/build/release/testgen/testgen
 fi
 command -v python3 >/dev/null || { echo "problem-package.sh: python3 makes the zip" >&2; exit 2; }

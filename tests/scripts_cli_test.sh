@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Every script's command line: --help and --version on standard output with
+# exit status 0, an argument it does not take a usage error (2) on standard
+# error, and in none of these cases any work. The scripts run on a PATH of
+# basic tools and of stand-ins for the build tools and apt-get, which record
+# that they were called and fail, so that no case can start a build, an
+# install or the full test run.
+#   tests/scripts_cli_test.sh KIT_DIR
+set -uo pipefail
+kit=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+bin=$work/bin
+mkdir "$bin"
+for tool in bash sh env cat sed grep head tail tr dirname basename id mkdir rm nproc \
+  readelf mktemp wc find sort cp install; do
+  path=$(command -v "$tool") && ln -s "$path" "$bin/$tool"
+done
+for tool in cmake ctest make g++ c++ clang++ apt-get sudo python3; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s"\nexit 1\n' "$tool" "$work/called" > "$bin/$tool"
+  chmod +x "$bin/$tool"
+done
+version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$kit/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+
+run() {  # run SCRIPT ARGS...: its status in $status, its outputs in $work/out, $work/err
+  rm -f "$work/called"
+  (cd "$work" && env -i PATH="$bin" HOME="$work" "$kit/$1" "${@:2}" > "$work/out" 2> "$work/err")
+  status=$?
+}
+idle() {  # idle SCRIPT ARGS...: run, and fail if it called a build tool or apt-get
+  run "$@"
+  if [ -e "$work/called" ]; then
+    fail "$* did work: $(tr '\n' ';' < "$work/called")"
+  fi
+}
+
+# SCRIPT and the arguments it refuses (|-separated sets of words).
+cases=(
+  "scripts/test.sh|extra|--jobs 4"
+  "scripts/demo.sh|extra|-v"
+  "scripts/judge-wrong-example.sh|extra"
+  "scripts/benchmark.sh|many|1 2|0|-5"
+  "scripts/fuzz.sh|long|1 2|--seconds=3"
+  "scripts/install-deps.sh|everything|build --quiet"
+  "scripts/problem-package.sh||a b|--dest=x"
+  "scripts/cms-task.sh||a b|--bogus"
+  "scripts/lib/skipped-tests.sh||a b"
+  ".ci/run|extra"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r -a words <<< "$entry"
+  script=${words[0]}
+  name=${script##*/}
+  idle "$script" --help
+  [ $status -eq 0 ] || fail "$script --help exited $status"
+  head -n 1 "$work/out" | grep -qx "usage: $script.*" || fail "$script --help: $(head -n 1 "$work/out")"
+  [ "$(wc -l < "$work/out")" -gt 2 ] || fail "$script --help has no description"
+  [ ! -s "$work/err" ] || fail "$script --help wrote to standard error: $(cat "$work/err")"
+
+  idle "$script" --version
+  [ $status -eq 0 ] || fail "$script --version exited $status"
+  [ "$(cat "$work/out")" = "$name (coloured-graph judging kit) $version" ] ||
+    fail "$script --version: $(cat "$work/out")"
+
+  for refused in "--no-such-option" "${words[@]:1}"; do
+    # shellcheck disable=SC2086  # the words are the arguments
+    idle "$script" $refused
+    [ $status -eq 2 ] || fail "$script $refused exited $status, not 2"
+    [ ! -s "$work/out" ] || fail "$script $refused wrote to standard output"
+    grep -q "^usage: $script" "$work/err" || fail "$script $refused: no usage on standard error"
+  done
+done
+
+# A build that fails says what it was doing, and why the script stops.
+run scripts/demo.sh
+[ $status -eq 2 ] || fail "demo.sh with a failing cmake exited $status, not 2"
+grep -q '^cmake --preset release$' "$work/called" || fail "demo.sh did not configure its preset"
+grep -q '^demo.sh: building .* in build/release (cmake --preset release)\.\.\.$' "$work/err" ||
+  fail "demo.sh did not say it builds: $(cat "$work/err")"
+grep -q '^demo.sh: the build in build/release failed$' "$work/err" ||
+  fail "demo.sh did not say the build failed: $(cat "$work/err")"
+
+[ $failures -eq 0 ] || exit 1
+echo "every script's command line as promised"
