@@ -6,7 +6,9 @@
 # - with GoogleTest, the tests are on;
 # - the release preset configures;
 # - added to another project as a subfolder, the kit builds no tests, and
-#   its warnings and include folder stay on its own targets.
+#   its warnings and include folder stay on its own targets;
+# - a target of the tree made without kit_library or kit_executable stops
+#   configure.
 #   tests/configure_test.sh KIT_DIR CMAKE CTEST CXX
 set -uo pipefail
 kit=$1
@@ -81,6 +83,17 @@ kits=$(grep '"command":.*checklib/verdict\.cc' "$commands")
 [[ $mine != *-Wshadow* && $mine != *-Werror* ]] || fail "the kit's warnings reach mine.cc: $mine"
 [[ $kits == *-Wshadow* ]] || fail "the kit's own code lacks its warnings: $kits"
 [[ $mine == *"-I$kit "* ]] || fail "checklib::checklib does not give its include folder: $mine"
+
+# A target made without the kit's functions would build without its
+# warnings and sanitizers: configure names it and stops.
+mkdir "$work/copy"
+tar -C "$kit" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work/copy" -xf -
+echo 'add_executable(bare main.cc)' >> "$work/copy/solution/CMakeLists.txt"
+configure "$work/copy-build" -S "$work/copy"
+if [ $status -eq 0 ] || ! grep -q 'solution/CMakeLists.txt: make bare with kit_library or kit_executable' \
+  "$work/copy-build.log"; then
+  fail "a bare add_executable: $(cat "$work/copy-build.log")"
+fi
 
 [ $failures -eq 0 ] || exit 1
 echo "the kit configures as promised"
