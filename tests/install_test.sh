@@ -27,6 +27,21 @@ export HOME=$work/home
 prefix=$HOME/cgkit
 
 cd "$work/kit"
+# As root, into the configured prefix (/usr/local unless the build says
+# otherwise): here under DESTDIR, where it lands in the places that
+# pkg-config and CMake search by default.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+DESTDIR=$work/root bash -euo pipefail "$snippets/install-as-root.sh" >/dev/null ||
+  fail "the README's install as root"
+for installed in bin/cgkit-judge lib/pkgconfig/checklib.pc lib/cmake/checklib/checklibConfig.cmake \
+  share/man/man1/cgkit-judge.1.gz; do
+  [ -f "$work/root$configured/$installed" ] || fail "$configured/$installed is not installed as root"
+done
+if [ "$configured" = /usr/local ]; then
+  pkg-config --variable pc_path pkg-config | tr ':' '\n' | grep -qx /usr/local/lib/pkgconfig ||
+    fail "pkg-config does not search /usr/local/lib/pkgconfig"
+fi
+# As anyone, into a folder of one's own.
 # shellcheck source=/dev/null
 . "$snippets/install.sh" >/dev/null
 # Every installed header compiles on its own: none includes one left out.
