@@ -4,6 +4,7 @@
 
 #include "judge/html_report.h"
 #include "judge/options.h"
+#include "judge/progress_line.h"
 #include "judge/report.h"
 #include "judge/test_listing.h"
 #include "judge/verdict_presentation.h"
@@ -249,4 +250,27 @@ TEST(JudgeTests, TheListingTakesEveryTestAndRefusesWhatItCannotJudge) {
     for (const TestFile& test : listing.tests) tests.push_back(test.name);
     EXPECT_EQ(c.tests, tests) << ::testing::PrintToString(c.names);
   }
+}
+
+// The line of progress at a terminal: none before half a second, then the
+// test waited for and the time, each rewrite covering all of the last, and
+// an erase that leaves nothing of it.
+TEST(JudgeProgress, TheLineIsRewrittenInPlaceAndErasedWhole) {
+  using namespace std::chrono_literals;
+  const ProgressLine::Clock::time_point start;
+  ProgressLine hidden(false, 12, start);
+  EXPECT_EQ("", hidden.update(0, start + 10s));
+  EXPECT_EQ("", hidden.erase());
+
+  ProgressLine line(true, 12, start);
+  EXPECT_EQ("", line.update(0, start + 400ms));
+  EXPECT_EQ("", line.erase());
+  EXPECT_EQ("\rtest 1 of 12, 0:00 elapsed", line.update(0, start + 600ms));
+  EXPECT_EQ("\rtest 10 of 12, 1:15 elapsed", line.update(9, start + 75s));
+  EXPECT_EQ("\rtest 9 of 12, 1:16 elapsed \rtest 9 of 12, 1:16 elapsed",
+            line.update(8, start + 76s));
+  EXPECT_EQ("\r" + std::string(26, ' ') + "\r", line.erase());
+  EXPECT_EQ("", line.erase());
+  // Once every row is printed there is nothing left to wait for.
+  EXPECT_EQ("", line.update(12, start + 80s));
 }
