@@ -109,11 +109,11 @@ version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 [ -n "$version" ] || die "no version in CMakeLists.txt"
 stage=$work/stage
 mkdir -p "$stage/kit"
-cp --parents validator/test_format.h validator/test_format.cc validator/main.cc "${library[@]}" \
+cp --parents problem/problem_facts.h validator/test_format.h validator/test_format.cc validator/main.cc "${library[@]}" \
   "$stage/"
 sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$stage/kit/version.h"
 (cd "$stage" && flat_program "$problem/input_validators/validate" input_validator_build \
-  validator/test_format.h validator/test_format.cc validator/main.cc kit/version.h "${library[@]}")
+  problem/problem_facts.h validator/test_format.h validator/test_format.cc validator/main.cc kit/version.h "${library[@]}")
 flat_program "$problem/output_validators/checker" output_validator_build \
   checker/integer_check.h checker/integer_check.cc checker/icpc_main.cc "${library[@]}"
 
@@ -126,8 +126,8 @@ single_file() {  # single_file OUT SOURCE...
     grep -v -e '^#include "' -e '^#pragma once' "$kit/$source"
   done > "$out"
 }
-solution_core=(checklib/parse_integer.h checklib/parse_integer.cc solution/count_edges.h
-  solution/count_edges.cc)
+solution_core=(checklib/parse_integer.h checklib/parse_integer.cc problem/problem_facts.h
+  solution/count_edges.h solution/count_edges.cc)
 single_file "$problem/submissions/accepted/reference.cc" "${solution_core[@]}" solution/main.cc
 single_file "$problem/submissions/wrong_answer/wrong_example.cc" "${solution_core[@]}" \
   solution/wrong_example.cc

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "checklib/parse_integer.h"
+#include "problem/problem_facts.h"
 
 namespace solution {
 namespace {
 
-constexpr int MAX_VERTICES = 100;
+using problem::MAX_VERTICES;
 
 class Tokens {
  public:
@@ -46,7 +47,8 @@ Counted countDifferentColourEdges(std::string_view test) {
   if (sizeToken.empty()) return problem("the test is empty");
   const auto size = checklib::parseInteger(sizeToken);
   if (!size.valid) return problem("the number of vertices is not an integer");
-  if (size.value > MAX_VERTICES) return problem("more than 100 vertices");
+  if (size.value > MAX_VERTICES)
+    return problem("more than " + std::to_string(MAX_VERTICES) + " vertices");
   const int n = size.value > 0 ? size.value : 0;
 
   std::vector<std::vector<int>> adjacency(static_cast<std::size_t>(n),

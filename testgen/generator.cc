@@ -29,8 +29,6 @@ constexpr CodeLocation WRITE_ANSWER{0x0001, 0x00A0};
 constexpr CodeLocation CLOSE_ANSWER{0x0001, 0x00B0};
 constexpr CodeLocation FLUSH_OUTPUT{0x0001, 0x00C0};
 
-const char SIZE_NOTICE[] = "A test holds at most 100 vertices.\r\n";
-
 class Generator {
  public:
   explicit Generator(GeneratorServices& services) : s_(services), sizes_(services.in) {}
@@ -75,7 +73,8 @@ class Generator {
         stop(runtimeErrorNumber(s_.in.error()), READ_SIZE);
       }
       if (size.value <= MAX_VERTICES) return size.value;
-      say(SIZE_NOTICE, WRITE_SIZE_NOTICE);
+      say("A test holds at most " + std::to_string(MAX_VERTICES) + " vertices.\r\n",
+          WRITE_SIZE_NOTICE);
       if (!s_.in.isTerminal()) stop(RTE_RANGE_CHECK, CHECK_SIZE);
     }
   }

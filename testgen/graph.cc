@@ -1,5 +1,7 @@
 #include "testgen/graph.h"
 
+#include <cstdint>
+
 namespace testgen {
 
 void drawGraph(Graph& graph, std::int32_t vertexCount, RandomSource& random) {
@@ -13,6 +15,9 @@ void drawGraph(Graph& graph, std::int32_t vertexCount, RandomSource& random) {
     graph.vertexColour[i] = static_cast<std::int16_t>(random.randomBelow(3) + 1);
   }
 }
+
+// The counter of the generator's own data, 32 bits, holds any answer.
+static_assert(problem::MAX_ANSWER <= INT32_MAX);
 
 std::int32_t countEdges(const Graph& graph) {
   std::int32_t edgeCount = 0;

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "problem/problem_facts.h"
 #include "testgen/random_source.h"
 
 namespace testgen {
 
-inline constexpr int MAX_VERTICES = 100;
+// The matrix and the colours hold the largest test.
+inline constexpr int MAX_VERTICES = problem::MAX_VERTICES;
 
 struct Graph {
   std::int32_t vertexCount = 0;  // 0 or below: no vertices

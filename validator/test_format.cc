@@ -4,10 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "problem/problem_facts.h"
+
 namespace validator {
 namespace {
 
-constexpr int MAX_VERTICES = 100;
+using problem::MAX_ANSWER;
+using problem::MAX_VERTICES;
 
 // Reads the bytes in order, knowing the line and column of each, and turns
 // the first departure from the format into a Fault.
@@ -136,9 +139,12 @@ CheckedTest invalid(const Fault& fault) {
 CheckedTest checkTest(std::string_view bytes, LineEnds lineEnds) {
   Reader in(bytes, lineEnds);
   CheckedTest result;
-  const auto size = in.number("the number of vertices (0 to 100)", 3);
+  const auto size = in.number("the number of vertices (0 to " + std::to_string(MAX_VERTICES) + ")",
+                              problem::MAX_VERTICES_DIGITS);
   if (size && *size > MAX_VERTICES) {
-    in.faultAt(1, 1, "the number of vertices is " + std::to_string(*size) + ", more than 100");
+    in.faultAt(1, 1,
+               "the number of vertices is " + std::to_string(*size) + ", more than " +
+                   std::to_string(MAX_VERTICES));
   }
   in.expectLineEnd();
   if (in.failed()) return invalid(in.fault());
@@ -201,8 +207,13 @@ CheckedTest checkTest(std::string_view bytes, LineEnds lineEnds) {
 
 CheckedAnswer checkAnswer(std::string_view bytes) {
   Reader in(bytes);
-  // At most 100 * 99 / 2 = 4950 edges.
-  const auto value = in.number("the number of edges", 4);
+  // No test has more edges than the complete graph of the largest.
+  const auto value = in.number("the number of edges", problem::MAX_ANSWER_DIGITS);
+  if (value && *value > MAX_ANSWER) {
+    in.faultAt(1, 1,
+               "the number of edges is " + std::to_string(*value) + ", more than " +
+                   std::to_string(MAX_ANSWER));
+  }
   in.expectLineEnd();
   if (!in.failed() && !in.atEnd()) in.fail("the end of the file after the number");
   if (in.failed()) return {false, in.fault(), 0};

@@ -9,7 +9,8 @@
 //
 // Every line ends alike, with CR LF (the kit's own x_N.tst) or LF (a problem
 // package's data), the colour line too; nothing follows it. An answer file is
-// one number, no sign or leading zeros, and a line end.
+// one number, no sign or leading zeros, at most the edges of the complete
+// graph of the largest test (problem/problem_facts.h), and a line end.
 #pragma once
 
 #include <cstddef>
