@@ -9,6 +9,12 @@
 add_library(kit_warnings INTERFACE)
 target_compile_options(kit_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
   $<$<BOOL:${KIT_WERROR}>:-Werror>)
+# g++ 12 warns of an overlapping memcpy inside its own std::string when an
+# optimised build inlines "literal" + std::string, a known false alarm of
+# that release in its library's header (char_traits.h), not in the kit's
+# code.
+target_compile_options(kit_warnings INTERFACE
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer on every target alike: a
 # library built without them under a program built with them would hide
