@@ -104,16 +104,18 @@ for source in checklib/* pcscreen/* platform/* platform/posix/*; do
   [[ $source == platform/* && $runner_only == *" ${stem%.*} "* ]] && continue
   library+=("$source")
 done
-# The validator's sources, with the version header CMake would generate.
+# The validator's sources, its command line's answers (cli/) among them,
+# with the version header CMake would generate.
 version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || die "no version in CMakeLists.txt"
 stage=$work/stage
 mkdir -p "$stage/kit"
-cp --parents problem/problem_facts.h validator/test_format.h validator/test_format.cc validator/main.cc "${library[@]}" \
-  "$stage/"
+cp --parents problem/problem_facts.h validator/test_format.h validator/test_format.cc \
+  validator/main.cc cli/*.h cli/*.cc "${library[@]}" "$stage/"
 sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$stage/kit/version.h"
 (cd "$stage" && flat_program "$problem/input_validators/validate" input_validator_build \
-  problem/problem_facts.h validator/test_format.h validator/test_format.cc validator/main.cc kit/version.h "${library[@]}")
+  problem/problem_facts.h validator/test_format.h validator/test_format.cc validator/main.cc \
+  cli/*.h cli/*.cc kit/version.h "${library[@]}")
 flat_program "$problem/output_validators/checker" output_validator_build \
   checker/integer_check.h checker/integer_check.cc checker/icpc_main.cc "${library[@]}"
 
