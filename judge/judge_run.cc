@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "judge/html_report.h"
+#include "judge/progress_line.h"
 #include "judge/report.h"
 #include "judge/test_listing.h"
 #include "platform/child_process.h"
@@ -198,23 +199,6 @@ class TestJudging {
   const platform::ChildLimits limits_;
 };
 
-// A line of progress at a terminal, once a run has gone on this long, and
-// rewritten this often.
-constexpr auto PROGRESS_AFTER = std::chrono::milliseconds(500);
-constexpr auto PROGRESS_STEP = std::chrono::milliseconds(250);
-
-// The line of progress: the test the rows wait for, of all, and the time
-// since judging began. Short enough for the narrowest terminal, so that a
-// carriage return always goes back to its start.
-std::string progressLine(std::size_t waitedFor, std::size_t tests,
-                         std::chrono::steady_clock::duration elapsed) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-  char text[96];
-  std::snprintf(text, sizeof text, "test %zu of %zu, %lld:%02lld elapsed", waitedFor, tests,
-                static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
-  return text;
-}
-
 // The report files asked for, claimed before any test is judged and
 // written at the end; those it created are removed again when judging ends
 // without a report.
@@ -324,9 +308,6 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   limits.outputBytes = static_cast<std::uint64_t>(std::llround(options.outputMebibytes * 1048576));
   limits.processes = PROCESS_LIMIT;
   const bool colour = options.colour;
-  // A line of progress is for a terminal alone: in a pipe or a file it
-  // would be noise between the rows.
-  const bool progress = platform::standardOutputIsTerminal();
   const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, limits);
 
   // Workers take the tests in order; this thread prints each row once it
@@ -366,26 +347,8 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   };
   out.write(formatHeader());
   out.flush();
-  const auto start = std::chrono::steady_clock::now();
-  std::string shownProgress;  // the line of progress on the terminal now
-  auto eraseProgress = [&] {
-    if (shownProgress.empty()) return std::string();
-    const std::string erase = "\r" + std::string(shownProgress.size(), ' ') + "\r";
-    shownProgress.clear();
-    return erase;
-  };
-  auto showProgress = [&](std::size_t waitedFor) {
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (!progress || elapsed < PROGRESS_AFTER) return std::string();
-    const std::string line = progressLine(waitedFor + 1, tests.size(), elapsed);
-    // A shorter line than the last leaves none of it behind.
-    std::string shown = "\r" + line;
-    if (line.size() < shownProgress.size()) {
-      shown += std::string(shownProgress.size() - line.size(), ' ') + "\r" + line;
-    }
-    shownProgress = line;
-    return shown;
-  };
+  ProgressLine progress(platform::standardOutputIsTerminal(), tests.size(),
+                        ProgressLine::Clock::now());
 
   std::vector<TestRow> printed;
   std::vector<std::thread> workers;
@@ -395,9 +358,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     std::unique_lock<std::mutex> lock(mutex);
     while (printed.size() < tests.size()) {
       const auto ready = [&] { return stop || rows[printed.size()].has_value(); };
-      if (progress) {
-        if (!done.wait_for(lock, PROGRESS_STEP, ready)) {
-          const std::string shown = showProgress(printed.size());
+      if (progress.shown()) {
+        if (!done.wait_for(lock, ProgressLine::STEP, ready)) {
+          const std::string shown = progress.update(printed.size(), ProgressLine::Clock::now());
           lock.unlock();
           if (!shown.empty()) {
             out.write(shown);
@@ -414,15 +377,15 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       lock.unlock();
       // The row takes the line of progress's place, and the line comes
       // back under it.
-      std::string shown = eraseProgress() + formatRow(printed.back(), colour);
-      if (printed.size() < tests.size()) shown += showProgress(printed.size());
+      const std::string shown = progress.erase() + formatRow(printed.back(), colour) +
+                                progress.update(printed.size(), ProgressLine::Clock::now());
       out.write(shown);
       out.flush();
       lock.lock();
     }
   }
   for (std::thread& worker : workers) worker.join();
-  if (const std::string erase = eraseProgress(); !erase.empty()) {
+  if (const std::string erase = progress.erase(); !erase.empty()) {
     out.write(erase);
     out.flush();
   }

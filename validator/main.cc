@@ -21,6 +21,7 @@
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 #include "platform/standard_streams.h"
+#include "problem/problem_facts.h"
 #include "validator/test_format.h"
 
 namespace {
@@ -44,7 +45,7 @@ constexpr char DESCRIPTION[] =
 
 // Reading no more than this keeps a huge file cheap, and loses nothing: a
 // fault, or the bytes after a whole test, always shows within it.
-constexpr std::size_t READ_LIMIT = 64 * 1024;
+constexpr std::size_t READ_LIMIT = problem::TEST_READ_LIMIT;
 
 bool readAll(platform::InputFile& file, std::string& bytes) {
   char buffer[8192];

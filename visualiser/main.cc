@@ -11,6 +11,7 @@
 #include "cli/standard_answers.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
+#include "problem/problem_facts.h"
 #include "visualiser/test_picture.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr char DESCRIPTION[] =
     "picture that cannot be written, or a wrong call.\n";
 
 // More than any test holds: no more is needed to see what a file is.
-constexpr std::size_t READ_LIMIT = 64 * 1024;
+constexpr std::size_t READ_LIMIT = problem::TEST_READ_LIMIT;
 
 bool readFile(const std::string& name, std::string& bytes) {
   platform::IoError error;
