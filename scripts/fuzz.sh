@@ -32,20 +32,31 @@ seeds=build/fuzz/corpus/checker_files_fuzzer
 [ -e "$seeds/ctrl-z" ] || printf '\x00\xfe\xfd\xff\x01 17\x1a1\xfd17' > "$seeds/ctrl-z"
 
 kit_step "fuzzing ${targets[*]} side by side for $seconds s"
+pids=()
 for target in "${targets[@]}"; do
   "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
     -print_final_stats=1 "-artifact_prefix=build/fuzz/findings/$target-" \
     "build/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
+  pids+=($!)
 done
-wait
+statuses=()
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}"
+  statuses[i]=$?
+done
 clean=0
-for target in "${targets[@]}"; do
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   log=build/fuzz/$target.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
   corpus=$(find "build/fuzz/corpus/$target" -mindepth 1 -maxdepth 1 | wc -l)
   if grep -q '^==[0-9]*==ERROR\|^SUMMARY\|deadly signal\|Test unit written' "$log"; then
     echo "$target: FINDING after ${runs:-?} runs, see $log and build/fuzz/findings/"
+  elif [ "${statuses[$i]}" -ne 0 ] || [ -z "$runs" ]; then
+    # A fuzzer that did not run its time out found nothing only because it
+    # did not look.
+    echo "$target: did not finish (exit status ${statuses[$i]}), see $log"
   else
     clean=$((clean + 1))
     echo "$target: ${runs:-?} runs in ${seconds} s, ${cov:-cov: ?} edges, corpus $corpus inputs, nothing found"

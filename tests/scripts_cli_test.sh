@@ -22,21 +22,26 @@ for tool in bash sh env cat sed grep head tail tr dirname basename id mkdir rm n
   readelf mktemp wc find sort cp install; do
   path=$(command -v "$tool") && ln -s "$path" "$bin/$tool"
 done
+# The stand-ins fail, unless $work/succeed exists.
 for tool in cmake ctest make g++ c++ clang++ apt-get sudo python3; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s"\nexit 1\n' "$tool" "$work/called" > "$bin/$tool"
+  printf '#!/bin/sh\necho "%s $*" >> "%s"\n[ -e "%s" ]\n' "$tool" "$work/called" "$work/succeed" \
+    > "$bin/$tool"
   chmod +x "$bin/$tool"
 done
 version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$kit/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 
 run() {  # run SCRIPT ARGS...: its status in $status, its outputs in $work/out, $work/err
+  local script=$1
+  [[ $script == /* ]] || script=$kit/$script
   rm -f "$work/called"
-  (cd "$work" && env -i PATH="$bin" HOME="$work" "$kit/$1" "${@:2}" > "$work/out" 2> "$work/err")
+  touch "$work/called"
+  (cd "$work" && env -i PATH="$bin" HOME="$work" "$script" "${@:2}" > "$work/out" 2> "$work/err")
   status=$?
 }
 idle() {  # idle SCRIPT ARGS...: run, and fail if it called a build tool or apt-get
   run "$@"
-  if [ -e "$work/called" ]; then
+  if [ -s "$work/called" ]; then
     fail "$* did work: $(tr '\n' ';' < "$work/called")"
   fi
 }
@@ -86,6 +91,23 @@ grep -q '^demo.sh: building .* in build/release (cmake --preset release)\.\.\.$'
   fail "demo.sh did not say it builds: $(cat "$work/err")"
 grep -q '^demo.sh: the build in build/release failed$' "$work/err" ||
   fail "demo.sh did not say the build failed: $(cat "$work/err")"
+
+# Fuzzers that cannot run found nothing only because they did not look: a
+# copy of the scripts, whose build (the stand-in) makes no fuzzer.
+mkdir -p "$work/copy"
+cp -r "$kit/CMakeLists.txt" "$kit/scripts" "$work/copy/"
+touch "$work/succeed"
+run "$work/copy/scripts/fuzz.sh" 1
+rm "$work/succeed"
+if grep -q '^apt-get' "$work/called"; then
+  echo "no libFuzzer runtime here (Debian's libclang-rt-dev): fuzz.sh's report is not checked"
+else
+  [ $status -eq 1 ] || fail "fuzz.sh with no fuzzers exited $status, not 1"
+  grep -q '^checker_fuzzer: did not finish (exit status 127)' "$work/out" ||
+    fail "fuzz.sh with no fuzzers: $(cat "$work/out")"
+  grep -qx 'fuzzing: 0 of 3 targets found nothing' "$work/out" ||
+    fail "fuzz.sh with no fuzzers: $(cat "$work/out")"
+fi
 
 [ $failures -eq 0 ] || exit 1
 echo "every script's command line as promised"
