@@ -3,8 +3,8 @@
 #   tests/style_test.sh shellcheck KIT_DIR     every shell script passes shellcheck
 #   tests/style_test.sh clang-format KIT_DIR   every C++ file is as clang-format
 #                                              (.clang-format) writes it
-# The files are those git tracks, in a git checkout; elsewhere (an unpacked
-# source tree) every such file outside build folders. A checker that is not
+# The files are those git tracks, where the kit is a git checkout; elsewhere
+# (an unpacked source tree) every such file outside build folders. A checker that is not
 # installed skips the test, saying so.
 set -uo pipefail
 mode=$1
@@ -16,8 +16,11 @@ command -v "$mode" >/dev/null || {
 }
 
 files() {  # files PATTERN...: the kit's files of those names, one a line
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -- "$@"
+  if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+    local file
+    git ls-files -- "$@" | while IFS= read -r file; do
+      [ ! -f "$file" ] || echo "$file"  # not one deleted and not yet committed
+    done
   else
     local names=() pattern
     for pattern in "$@"; do names+=(-o -name "${pattern##*/}"); done
