@@ -23,9 +23,10 @@ constexpr char SYNOPSIS[] =
 constexpr char DESCRIPTION[] =
     "Draws a valid TEST as a self-contained SVG picture on standard output: its\n"
     "vertices on a circle in three arcs by colour, the edges whose ends differ\n"
-    "in colour strong, the others faint, and a caption with the counts and,\n"
-    "given ANSWER, whether it agrees. A file that is not a valid test gets the\n"
-    "validator's reason instead of a picture.\n"
+    "in colour strong, the others faint; beside it the adjacency matrix in\n"
+    "colour order; a caption with the counts and, given ANSWER, whether it\n"
+    "agrees. A file that is not a valid test gets the validator's reason\n"
+    "instead of a picture.\n"
     "exit status: 0 the picture written, 1 TEST not a valid test or ANSWER not\n"
     "an answer (the reason on standard error), 2 a file that cannot be read, a\n"
     "picture that cannot be written, or a wrong call.\n";
