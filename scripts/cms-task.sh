@@ -21,13 +21,11 @@ kit_options "$@"
 [ $# -eq 1 ] || kit_usage_error "one argument, DEST, is taken"
 [ -n "$1" ] || kit_usage_error "DEST is empty"
 kit=$kit_top
+testgen=$(kit_program TESTGEN)
+checker=$(kit_program CHECKER_CMS)
 mkdir -p "$1"
 dest=$(cd "$1" && pwd)
 task=$dest/colouredgraph
-
-absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-testgen=${TESTGEN:+$(absolute "$TESTGEN")}
-checker=${CHECKER_CMS:+$(absolute "$CHECKER_CMS")}
 if [ -z "$testgen" ] || [ -z "$checker" ]; then
   "$kit/scripts/install-deps.sh" build
   kit_build release testgen checker-cms

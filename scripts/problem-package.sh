@@ -18,11 +18,12 @@ kit_options "$@"
 [ $# -eq 1 ] || kit_usage_error "one argument, DEST, is taken"
 [ -n "$1" ] || kit_usage_error "DEST is empty"
 kit=$kit_top
+# Before the cd below: a relative path is the caller's.
+testgen=$(kit_program TESTGEN)
 mkdir -p "$1"
 dest=$(cd "$1" && pwd)
 problem=$dest/colouredgraph
 cd "$kit"  # the sources below are named from the kit's top
-testgen=${TESTGEN:+$(cd "$(dirname "$TESTGEN")" && pwd)/$(basename "$TESTGEN")}
 if [ -z "$testgen" ]; then
   "$kit/scripts/install-deps.sh" build
   kit_build release testgen

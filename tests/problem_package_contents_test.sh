@@ -21,7 +21,8 @@ dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-TESTGEN=$testgen "$kit/scripts/problem-package.sh" "$dest" >/dev/null
+# TESTGEN relative to the caller's folder, as a user types it.
+(cd "$(dirname "$testgen")" && TESTGEN=./${testgen##*/} "$kit/scripts/problem-package.sh" "$dest" >/dev/null)
 problem=$dest/colouredgraph
 zip=$dest/colouredgraph.zip
 

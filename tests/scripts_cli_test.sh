@@ -31,12 +31,14 @@ done
 version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$kit/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 
+environment=()  # NAME=VALUE words the scripts get beside PATH and HOME
 run() {  # run SCRIPT ARGS...: its status in $status, its outputs in $work/out, $work/err
   local script=$1
   [[ $script == /* ]] || script=$kit/$script
   rm -f "$work/called"
   touch "$work/called"
-  (cd "$work" && env -i PATH="$bin" HOME="$work" "$script" "${@:2}" > "$work/out" 2> "$work/err")
+  (cd "$work" && env -i PATH="$bin" HOME="$work" "${environment[@]}" "$script" "${@:2}" \
+    > "$work/out" 2> "$work/err")
   status=$?
 }
 idle() {  # idle SCRIPT ARGS...: run, and fail if it called a build tool or apt-get
@@ -80,6 +82,20 @@ for entry in "${cases[@]}"; do
     [ $status -eq 2 ] || fail "$script $refused exited $status, not 2"
     [ ! -s "$work/out" ] || fail "$script $refused wrote to standard output"
     grep -q "^usage: $script" "$work/err" || fail "$script $refused: no usage on standard error"
+  done
+done
+
+# A program named in the environment that is not one is refused before any
+# work, and nothing is made of DEST.
+for script in scripts/problem-package.sh scripts/cms-task.sh; do
+  for variable in TESTGEN CHECKER_CMS; do
+    [ "$variable" = CHECKER_CMS ] && [ "$script" = scripts/problem-package.sh ] && continue
+    environment=("$variable=$work/no-such-program")
+    idle "$script" "$work/dest"
+    environment=()
+    [ $status -eq 2 ] || fail "$script with a missing $variable exited $status, not 2"
+    grep -q "is no executable file" "$work/err" || fail "$script: $(cat "$work/err")"
+    [ ! -e "$work/dest/colouredgraph" ] || fail "$script made $work/dest/colouredgraph"
   done
 done
 

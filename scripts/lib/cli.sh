@@ -57,6 +57,21 @@ kit_options() {  # kit_options "$@"
   done
 }
 
+# kit_program VARIABLE: the program an environment variable names (TESTGEN,
+# CHECKER_CMS), as an absolute path taken from the caller's folder, or
+# nothing when the variable is unset or empty; one that names no executable
+# file is a usage error before any work.
+kit_program() {
+  local variable=$1 path folder
+  path=${!variable:-}
+  [ -n "$path" ] || return 0
+  if [ ! -f "$path" ] || [ ! -x "$path" ]; then
+    kit_usage_error "$variable=$path is no executable file"
+  fi
+  folder=$(cd "$(dirname "$path")" && pwd) || kit_usage_error "$variable=$path: no such folder"
+  echo "$folder/$(basename "$path")"
+}
+
 # kit_step TEXT: one line on standard error before a step that takes a
 # while, so that a quiet terminal is not taken for a hung one.
 kit_step() {
