@@ -13,6 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 status() { set +e; "$@" >/dev/null 2>&1; echo $?; set -e; }
+# shellcheck source=readme_checker.sh
+. "$(dirname "$0")/readme_checker.sh"
 
 snippets=$work/snippets
 mkdir "$snippets"
@@ -73,20 +75,7 @@ done
 # The README's checker on the package as installed under /usr, with the
 # variables pointing into the scratch root as /usr needs none.
 export PKG_CONFIG_PATH=$root/usr/lib/pkgconfig CMAKE_PREFIX_PATH=$root/usr
-mkdir "$work/checker"
-cp "$snippets/my_checker.cc" "$snippets/CMakeLists.txt" "$work/checker/"
-cd "$work/checker"
-bash -euo pipefail "$snippets/build-with-cmake.sh" >/dev/null || fail "the README's CMake build"
-bash -euo pipefail "$snippets/build-with-pkg-config.sh" || fail "the README's pkg-config build"
-printf '7\n' > in.txt
-printf '12\n' > answer.txt
-mkdir feedback
-for checker in build/my_checker ./my_checker; do
-  [ "$(echo 12 | status "$checker" in.txt answer.txt feedback)" = 42 ] ||
-    fail "$checker: the right answer"
-  [ "$(echo 13 | status "$checker" in.txt answer.txt feedback)" = 43 ] ||
-    fail "$checker: a wrong answer"
-done
+build_readme_checker "$snippets" "$work/checker"
 "$root/usr/bin/cgkit-judge" --version | grep -q "(coloured-graph judging kit) $version" ||
   fail "the packaged judge's version"
 [ "$(status "$root/usr/bin/cgkit-checker")" = 5 ] || fail "the packaged checker"
