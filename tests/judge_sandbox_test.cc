@@ -688,6 +688,21 @@ TEST_F(BoxedJudge, NoDescriptorAboveTwoReachesTheSolution) {
   EXPECT_EQ("exit 0: ok ok ok ok ok ok ok ok ok", outcome(judged)) << judged.out << judged.err;
 }
 
+// A judge without root writes its box's user and group maps itself, which
+// it may only while the keeper is still its own to write to: every box of
+// many made side by side, again and again, is made.
+TEST_F(BoxedJudge, AJudgeWithoutRootMakesEveryBoxItAsksFor) {
+  generate({5, 6, 7, 8, 9, 10, 11, 12, 13});
+  Launch launch;
+  launch.unprivileged = root();
+  for (int round = 0; round < 12; ++round) {
+    const Judged judged = judge({"--jobs", "8"}, hostile("descriptors"), launch);
+    ASSERT_EQ("exit 0: ok ok ok ok ok ok ok ok ok", outcome(judged)) << judged.out << judged.err;
+    ASSERT_EQ(std::string::npos, judged.out.find("NOT ISOLATED")) << "round " << round << "\n"
+                                                                  << judged.out;
+  }
+}
+
 // A fork shares its parent's pages until either writes them: they are in
 // memory once.
 TEST_F(BoxedJudge, PagesSharedAfterAForkCountOnce) {

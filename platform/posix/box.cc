@@ -561,9 +561,7 @@ void closeInherited(const Prepared& prepared, int socket) {
   // A session of the box's own: kill(0) or a signal to a process group from
   // inside the box reaches no process outside it, the judge's among them.
   ::setsid();
-  // Nothing of the box may trace the keeper or read its memory, and it does
-  // not outlive the thread of the judge's that made it.
-  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  // It does not outlive the thread of the judge's that made it.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
   char go = 0;
   ssize_t got;
@@ -571,6 +569,11 @@ void closeInherited(const Prepared& prepared, int socket) {
     got = ::recv(socket, &go, 1, 0);
   } while (got < 0 && errno == EINTR);
   if (got != 1) setupFailed(socket, BoxStep::waitForJudge);
+  // Nothing of the box may trace the keeper or read its memory. Only now:
+  // a process that is not dumpable has its /proc files owned by root, and a
+  // judge without root could then not write the user and group maps that
+  // come before the go.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   int trees[MOST_TREES];
   const std::size_t count = holdTrees(prepared, trees, socket);
   // Bare system calls: the C library's setresuid(3) would make every thread
