@@ -108,6 +108,16 @@ kit_gzipped(${PROJECT_BINARY_DIR}/changelog kit_changelog)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${kit_changelog} DESTINATION ${kit_doc_dir})
 
 set(kit_programs checker checker-icpc checker-cms testgen judge validate visualise)
+# llvm-strip (14) refuses a static glibc program ("Link field value ... in
+# section .rela.plt is not a symbol table"), which is what a clang build
+# makes; binutils' strip, which clang's links come from anyway, takes it.
+set(kit_strip "${CMAKE_STRIP}")
+if(kit_strip MATCHES "llvm-strip[^/]*$")
+  find_program(KIT_GNU_STRIP NAMES strip)
+  if(KIT_GNU_STRIP)
+    set(kit_strip "${KIT_GNU_STRIP}")
+  endif()
+endif()
 set(kit_gzipped_files ${kit_changelog})
 foreach(program ${kit_programs})
   set(installed ${KIT_PROGRAM_PREFIX}${program})
@@ -115,14 +125,14 @@ foreach(program ${kit_programs})
     RENAME ${installed})
   # install(PROGRAMS) knows no --strip; a package (CPACK_STRIP_FILES) and
   # `cmake --install --strip` strip the renamed program here.
-  if(CMAKE_STRIP)
+  if(kit_strip)
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         set(path \"${CMAKE_INSTALL_BINDIR}/${installed}\")
         if(NOT IS_ABSOLUTE \"\${path}\")
           set(path \"\${CMAKE_INSTALL_PREFIX}/\${path}\")
         endif()
-        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${path}\" RESULT_VARIABLE status)
+        execute_process(COMMAND \"${kit_strip}\" \"\$ENV{DESTDIR}\${path}\" RESULT_VARIABLE status)
         if(NOT status EQUAL 0)
           message(FATAL_ERROR \"could not strip \$ENV{DESTDIR}\${path}\")
         endif()
