@@ -8,7 +8,7 @@ build_readme_checker() {
   local snippets=$1 folder=$2 checker
   mkdir "$folder"
   cp "$snippets/my_checker.cc" "$snippets/CMakeLists.txt" "$folder/"
-  cd "$folder"
+  cd "$folder" || fail "cannot enter $folder"
   bash -euo pipefail "$snippets/build-with-cmake.sh" >/dev/null || fail "the README's CMake build"
   bash -euo pipefail "$snippets/build-with-pkg-config.sh" || fail "the README's pkg-config build"
   printf '7\n' > in.txt

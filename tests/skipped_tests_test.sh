@@ -31,7 +31,7 @@ CMAKE
 "$cmake" -S "$work" -B "$work/build" > "$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; exit 1; }
 "$ctest" --test-dir "$work/build" --output-junit "$work/junit.xml" > "$work/ctest.log" 2>&1
 cat > "$work/expected" <<'TEXT'
-by_status: skipped: no frobnicator (Debian: frob)
+by_status: no frobnicator (Debian: frob)
 Suite.ByGoogleTest: the kernel lacks it
 silent: SKIP_RETURN_CODE=77
 TEXT

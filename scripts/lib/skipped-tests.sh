@@ -37,5 +37,9 @@ except (OSError, ElementTree.ParseError) as error:
 for case in root.iter("testcase"):
     skipped = case.find("skipped")
     if skipped is not None:
-        print(f"{case.get('name')}: {reason(case, skipped)}")
+        # "skipped: why" reads as "why" after the test's name.
+        why = reason(case, skipped)
+        if why.lower().startswith("skipped: "):
+            why = why[len("skipped: "):]
+        print(f"{case.get('name')}: {why}")
 PYTHON
