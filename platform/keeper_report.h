@@ -1,5 +1,6 @@
 // What a box's keeper tells the judge: one fixed-size record once the box is
-// made (or which step of making it failed), and one at the end of every run.
+// made (or which step of making it failed), and for every run one once the
+// solution has started and one at its end.
 // The keeper is PID 1 of the box; it starts the solution, reaps every
 // process of the box, and reports how the solution ended or why it never
 // started. Pure: encoding and decoding only, so that the record is tested
@@ -37,6 +38,7 @@ struct KeeperReport {
     notStarted = 2,   // its exec failed: error is the errno
     setupFailed = 3,  // a step of making the box failed: step and error
     ready = 4,        // the box is made and waits for its first run
+    started = 5,      // the solution runs: it has joined its cgroup and exec'd
   } kind = Kind::ended;
   std::int32_t waitStatus = 0;
   std::int32_t error = 0;

@@ -467,7 +467,8 @@ bool refreshScratch(const Prepared& prepared, Scratch& scratch) {
   return holdScratch(prepared, scratch) && ::chdir(prepared.workingDirectory.c_str()) == 0;
 }
 
-KeeperReport runOnce(const Prepared& prepared, const int streams[3], std::int64_t& cpuBefore) {
+KeeperReport runOnce(const Prepared& prepared, const int streams[3], std::int64_t& cpuBefore,
+                     int socket) {
   KeeperReport record;
   int execPipe[2];
   // Not fork(3): its handlers take locks of the judge's, which another of
@@ -498,6 +499,13 @@ KeeperReport runOnce(const Prepared& prepared, const int streams[3], std::int64_
     record.kind = KeeperReport::Kind::notStarted;
     record.error = execError;
     record.step = BoxStep::startSolution;
+  } else {
+    // The pipe closed at the exec: from here on the time is the solution's.
+    // Before it, the move into the cgroup can wait on the kernel for tens
+    // of milliseconds, which no solution should be charged with.
+    KeeperReport started;
+    started.kind = KeeperReport::Kind::started;
+    send(socket, started);
   }
   // Every process of the box ends up a child of the keeper; when the
   // program has ended, what is left of the box is killed.
@@ -593,7 +601,7 @@ void closeInherited(const Prepared& prepared, int socket) {
   std::int64_t cpuBefore = 0;
   int streams[3];
   while (receiveRun(socket, streams)) {
-    const KeeperReport record = runOnce(prepared, streams, cpuBefore);
+    const KeeperReport record = runOnce(prepared, streams, cpuBefore, socket);
     for (int fd : streams) ::close(fd);
     // The run's files in /tmp and /dev/shm go before the report, so that
     // their memory is no longer charged when the next run's is counted. A
@@ -739,7 +747,7 @@ bool Box::begin(const int streams[3], std::string& failure) {
   return true;
 }
 
-std::optional<KeeperReport> Box::finish() {
+std::optional<KeeperReport> Box::nextReport() {
   if (!alive()) return std::nullopt;
   std::optional<KeeperReport> record = receiveRecord(socket_);
   if (!record) kill();

@@ -61,14 +61,15 @@ class Box {
   // Hands the keeper one run's standard streams; it starts the program.
   // False with failure set when the keeper is gone.
   bool begin(const int streams[3], std::string& failure);
-  // Readable once the run has ended or the keeper died.
+  // Readable once the keeper has a record for the run, or died.
   int reportDescriptor() const { return socket_; }
-  // The run's report, once reportDescriptor() is readable. None when the
-  // keeper died (killed, say, for a limit): the box is gone, and the keeper
-  // reaped.
-  std::optional<KeeperReport> finish();
+  // The keeper's next record of the run, once reportDescriptor() is
+  // readable: "started" once the program has exec'd (not when its exec
+  // failed), then its end. None when the keeper died (killed, say, for a
+  // limit): the box is gone, and the keeper reaped.
+  std::optional<KeeperReport> nextReport();
   // Kills the box at once: the keeper, and with it every process of the
-  // box. finish() then returns none.
+  // box. nextReport() then returns none.
   void kill();
   pid_t keeper() const { return keeper_; }
   bool alive() const { return keeper_ > 0; }

@@ -500,7 +500,9 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.failure = failure;
       return outcome;
     }
-    const double start = monotonicSeconds();
+    // Until the keeper says the program has started, the clock runs from
+    // here, so that a run stuck before its exec is still ended.
+    double start = monotonicSeconds();
     const bool begun = box.begin(fds, failure);
     for (int i = 0; i < 3; ++i) ::close(fds[i]);
     if (!begun) {
@@ -513,6 +515,7 @@ class PosixProcessRunner final : public ProcessRunner {
     ProcessTree tree = ProcessTree::ofKeeper(box.keeper());
     ChildOutcome::How overrun = ChildOutcome::exited;
     bool memoryLimitHit = false;
+    std::optional<KeeperReport> report;
     for (;;) {
       const int ready =
           pause(box.reportDescriptor(), limits, start, overrun != ChildOutcome::exited, outcome);
@@ -523,7 +526,14 @@ class PosixProcessRunner final : public ProcessRunner {
         if (interruptedBy) interrupted(outcome);
         return outcome;
       }
-      if (ready > 0) break;
+      if (ready > 0) {
+        report = box.nextReport();
+        if (!report || report->kind != KeeperReport::Kind::started) break;
+        // The wall clock is the program's from its exec on.
+        start = monotonicSeconds();
+        report.reset();
+        continue;
+      }
       if (cgroup) {
         const CgroupUsage used = cgroup->usage();
         outcome.cpuSeconds = std::max(outcome.cpuSeconds, used.cpuSeconds);
@@ -544,7 +554,6 @@ class PosixProcessRunner final : public ProcessRunner {
       // box without one goes with its run.
       if (!cgroup || !cgroup->killAll()) box.kill();
     }
-    const std::optional<KeeperReport> report = box.finish();
     outcome.wallSeconds = monotonicSeconds() - start;
     if (cgroup) {
       const CgroupUsage used = cgroup->usage();
@@ -575,6 +584,7 @@ class PosixProcessRunner final : public ProcessRunner {
         return outcome;
       case KeeperReport::Kind::setupFailed:
       case KeeperReport::Kind::ready:
+      case KeeperReport::Kind::started:
         break;
     }
     slot.drop();
