@@ -1,6 +1,6 @@
 // The judge's work files through openat(2) and friends: every open is
-// O_NOFOLLOW | O_NONBLOCK, and what it opened is checked with fstat before a
-// byte is read.
+// O_NONBLOCK, and O_NOFOLLOW unless the caller follows links, and what it
+// opened is checked with fstat before a byte is read.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,25 +29,189 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
-// Opens a regular file for reading, or says why not.
-int openRegular(const std::string& path, std::string& failure) {
+// Opens a regular file for reading (name relative to the folder open as
+// at), or says why not. The descriptor comes back blocking: a regular file
+// never waits, and anything else was refused before a byte was asked of it.
+int openRegularAt(int at, const std::string& name, const std::string& path, Links links,
+                  std::string& failure, struct stat* examined = nullptr) {
+  const int noFollow = links == Links::followed ? 0 : O_NOFOLLOW;
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    fd = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | noFollow | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    failure = errno == ELOOP ? path + " is a symbolic link"
-                             : "cannot open " + path + ": " + errorText(errno);
+    failure = errno == ELOOP && noFollow ? path + " is a symbolic link"
+                                         : "cannot open " + path + ": " + errorText(errno);
     return -1;
   }
   struct stat info;
-  const bool examined = ::fstat(fd, &info) == 0;
-  if (!examined || !S_ISREG(info.st_mode)) {
-    failure = path + " is " + (examined ? kindOf(info.st_mode) : "unreadable");
+  const bool known = ::fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    failure = path + " is " + (known ? kindOf(info.st_mode) : "unreadable");
     ::close(fd);
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (examined) *examined = info;
   return fd;
+}
+
+int openRegular(const std::string& path, Links links, std::string& failure) {
+  return openRegularAt(AT_FDCWD, path, path, links, failure);
+}
+
+// Copies the bytes of in to out, at most limit of them when limit is not 0.
+bool copyBytes(int in, int out, std::uint64_t limit, const std::string& from, const std::string& to,
+               std::string& failure, std::uint64_t& total) {
+  char buffer[65536];
+  total = 0;
+  for (;;) {
+    std::size_t want = sizeof buffer;
+    if (limit > 0) {
+      if (total >= limit) return true;
+      want = static_cast<std::size_t>(std::min<std::uint64_t>(want, limit - total));
+    }
+    const ssize_t got = ::read(in, buffer, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = "cannot read " + from + ": " + errorText(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        failure = "cannot write " + to + ": " + errorText(put < 0 ? errno : ENOSPC);
+        return false;
+      }
+      done += put;
+    }
+    total += static_cast<std::uint64_t>(got);
+  }
+}
+
+// Writes all of the bytes to fd.
+bool writeAll(int fd, const std::string& bytes, const std::string& path, std::string& failure) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failure = "cannot write " + path + ": " + errorText(put < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Closes a file written to, where a failure can still be a write's.
+bool closeWritten(int fd, const std::string& path, bool written, std::string& failure) {
+  if (::close(fd) == 0 || !written) return written;
+  failure = "cannot write " + path + ": " + errorText(errno);
+  return false;
+}
+
+// The text of the link name in the folder open as at.
+std::optional<std::string> linkTextAt(int at, const std::string& name) {
+  for (std::size_t size = 256; size <= (std::size_t{1} << 20); size *= 4) {
+    std::string text(size, '\0');
+    const ssize_t length = ::readlinkat(at, name.c_str(), text.data(), size);
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < size) {
+      text.resize(static_cast<std::size_t>(length));
+      return text;
+    }
+  }
+  errno = ENAMETOOLONG;
+  return std::nullopt;
+}
+
+// A folder's permission bits in its copy: its owner can always write there
+// and clear it.
+mode_t folderCopyMode(mode_t mode) {
+  return (mode & 0777) | 0700;
+}
+
+// Copies everything in the folder open as from into the empty folder open
+// as to; both descriptors are taken.
+bool copyInto(int from, int to, const std::string& fromPath, const std::string& toPath,
+              std::string& failure) {
+  DIR* entries = ::fdopendir(from);
+  if (!entries) {
+    failure = "cannot read the folder " + fromPath + ": " + errorText(errno);
+    ::close(from);
+    ::close(to);
+    return false;
+  }
+  bool copied = true;
+  while (copied) {
+    errno = 0;
+    const dirent* entry = ::readdir(entries);
+    if (!entry) {
+      if (errno != 0) {
+        failure = "cannot read the folder " + fromPath + ": " + errorText(errno);
+        copied = false;
+      }
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string source = fromPath + "/" + name, target = toPath + "/" + name;
+    const int at = ::dirfd(entries);
+    struct stat info;
+    if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      failure = "cannot examine " + source + ": " + errorText(errno);
+      copied = false;
+    } else if (S_ISLNK(info.st_mode)) {
+      const std::optional<std::string> text = linkTextAt(at, name);
+      if (!text) {
+        failure = "cannot read the link " + source + ": " + errorText(errno);
+        copied = false;
+      } else if (::symlinkat(text->c_str(), to, name.c_str()) != 0) {
+        failure = "cannot make the link " + target + ": " + errorText(errno);
+        copied = false;
+      }
+    } else if (S_ISREG(info.st_mode)) {
+      const int in = openRegularAt(at, name, source, Links::notFollowed, failure, &info);
+      const int out = in < 0 ? -1
+                             : ::openat(to, name.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (in >= 0 && out < 0) failure = "cannot create " + target + ": " + errorText(errno);
+      std::uint64_t total = 0;
+      copied = out >= 0 && copyBytes(in, out, 0, source, target, failure, total);
+      if (copied && ::fchmod(out, info.st_mode & 0777) != 0) {
+        failure = "cannot set the mode of " + target + ": " + errorText(errno);
+        copied = false;
+      }
+      if (in >= 0) ::close(in);
+      if (out >= 0) copied = closeWritten(out, target, copied, failure);
+    } else if (S_ISDIR(info.st_mode)) {
+      const int inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner < 0) {
+        failure = "cannot open the folder " + source + ": " + errorText(errno);
+        copied = false;
+        break;
+      }
+      int made = -1;
+      if (::mkdirat(to, name.c_str(), 0700) == 0)
+        made = ::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (made < 0 || ::fchmod(made, folderCopyMode(info.st_mode)) != 0) {
+        failure = "cannot make the folder " + target + ": " + errorText(errno);
+        if (made >= 0) ::close(made);
+        ::close(inner);
+        copied = false;
+        break;
+      }
+      copied = copyInto(inner, made, source, target, failure);
+    } else {
+      failure = source + " is " + kindOf(info.st_mode);
+      copied = false;
+    }
+  }
+  ::closedir(entries);
+  ::close(to);
+  return copied;
 }
 
 // Removes everything in the folder open as fd.
@@ -122,6 +286,23 @@ bool removeTree(const std::string& path, std::string& failure) {
   return false;
 }
 
+PathKind pathKind(const std::string& path, Links links) {
+  struct stat info;
+  const int result =
+      links == Links::followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (result != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::missing : PathKind::other;
+  if (S_ISREG(info.st_mode)) return PathKind::regularFile;
+  if (S_ISDIR(info.st_mode)) return PathKind::folder;
+  return PathKind::other;
+}
+
+bool isExecutableFile(const std::string& path, Links links) {
+  struct stat info;
+  const int result =
+      links == Links::followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  return result == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
+}
+
 bool isRegularFile(const std::string& path, std::string& failure) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) {
@@ -134,10 +315,9 @@ bool isRegularFile(const std::string& path, std::string& failure) {
 }
 
 bool copyRegularFile(const std::string& from, const std::string& to, std::uint64_t limit,
-                     std::string& failure, std::uint64_t* copiedBytes) {
-  const int in = openRegular(from, failure);
+                     std::string& failure, std::uint64_t* copiedBytes, Links links) {
+  const int in = openRegular(from, links, failure);
   if (in < 0) return false;
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
   ::unlink(to.c_str());
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (out < 0) {
@@ -145,48 +325,59 @@ bool copyRegularFile(const std::string& from, const std::string& to, std::uint64
     ::close(in);
     return false;
   }
-  bool copied = true;
   std::uint64_t total = 0;
-  char buffer[65536];
-  for (;;) {
-    std::size_t want = sizeof buffer;
-    if (limit > 0) {
-      if (total >= limit) break;
-      want = static_cast<std::size_t>(std::min<std::uint64_t>(want, limit - total));
-    }
-    const ssize_t got = ::read(in, buffer, want);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failure = "cannot read " + from + ": " + errorText(errno);
-      copied = false;
-      break;
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        failure = "cannot write " + to + ": " + errorText(put < 0 ? errno : ENOSPC);
-        copied = false;
-        break;
-      }
-      done += put;
-    }
-    if (!copied) break;
-    total += static_cast<std::uint64_t>(got);
-  }
+  const bool copied = copyBytes(in, out, limit, from, to, failure, total);
   ::close(in);
   if (copiedBytes) *copiedBytes = total;
-  if (::close(out) != 0 && copied) {
-    failure = "cannot write " + to + ": " + errorText(errno);
-    copied = false;
+  return closeWritten(out, to, copied, failure);
+}
+
+bool copyTree(const std::string& from, const std::string& to, std::string& failure) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (source < 0) {
+    failure = "cannot open the folder " + from + ": " + errorText(errno);
+    return false;
   }
-  return copied;
+  struct stat info;
+  int made = -1;
+  if (::fstat(source, &info) == 0 && ::mkdir(to.c_str(), 0700) == 0)
+    made = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (made < 0 || ::fchmod(made, folderCopyMode(info.st_mode)) != 0) {
+    failure = "cannot make the folder " + to + ": " + errorText(errno);
+    if (made >= 0) ::close(made);
+    ::close(source);
+    return false;
+  }
+  return copyInto(source, made, from, to, failure);
+}
+
+bool createFile(const std::string& path, const std::string& bytes, unsigned mode,
+                std::string& failure) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    failure = "cannot create " + path + ": " + errorText(errno);
+    return false;
+  }
+  bool written = writeAll(fd, bytes, path, failure);
+  if (written && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
+    failure = "cannot set the mode of " + path + ": " + errorText(errno);
+    written = false;
+  }
+  return closeWritten(fd, path, written, failure);
+}
+
+bool setFileMode(const std::string& path, unsigned mode, std::string& failure) {
+  // chmod(2) follows a link, and Linux refuses fchmodat's no-follow flag:
+  // the path is examined first. Only the judge's own files are set.
+  if (!isRegularFile(path, failure)) return false;
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0) return true;
+  failure = "cannot set the mode of " + path + ": " + errorText(errno);
+  return false;
 }
 
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
-                                           std::string& failure) {
-  const int fd = openRegular(path, failure);
+                                           std::string& failure, Links links) {
+  const int fd = openRegular(path, links, failure);
   if (fd < 0) return std::nullopt;
   std::string bytes;
   char buffer[65536];
