@@ -2,114 +2,152 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <system_error>
+
+#include "platform/work_files.h"
 
 namespace judge {
-namespace fs = std::filesystem;
 namespace {
+
+using platform::Links;
+using platform::PathKind;
 
 // Deeper than any package's groups; a link that loops stops here.
 constexpr int DEEPEST = 16;
+// Far more than problem.yaml or .timelimit ever holds.
+constexpr std::size_t CONFIG_LIMIT = 1 << 20;
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool isExecutableFile(const fs::path& path) {
-  std::error_code code;
-  const fs::file_status status = fs::status(path, code);
-  const fs::perms executable =
-      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  return !code && fs::is_regular_file(status) &&
-         (status.permissions() & executable) != fs::perms::none;
+// The package's files are the jury's: a link among them is followed.
+PathKind kindOf(const std::string& path) {
+  return platform::pathKind(path, Links::followed);
 }
 
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
+// The last name of a path.
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// From the last '.' of the last name on, as a file's extension is taken:
+// none for a name that only starts with a '.'.
+std::string extensionOf(const std::string& path) {
+  const std::string name = baseName(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return "";
+  return name.substr(dot);
+}
+
+// An absolute path with its "." and ".." taken lexically and no '/'
+// doubled or at the end.
+std::string normalPath(const std::string& absolute) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string name = absolute.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const std::string& name : names) path += "/" + name;
+  return path.empty() ? "/" : path;
+}
+
+// A configuration file of the package, whole; none with error set.
+std::optional<std::string> readConfigFile(const std::string& path, std::string& error) {
+  std::optional<std::string> bytes =
+      platform::readRegularFile(path, CONFIG_LIMIT + 1, error, Links::followed);
+  if (bytes && bytes->size() > CONFIG_LIMIT) {
+    error = path + " is larger than " + std::to_string(CONFIG_LIMIT >> 20) + " MiB";
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 // The names in a folder in byte order, as problemtools' sorted listing
 // gives them.
-std::vector<std::string> sortedNames(const fs::path& folder, std::string& error) {
-  std::vector<std::string> names;
-  std::error_code code;
-  fs::directory_iterator entries(folder, code);
-  for (; !code && entries != fs::directory_iterator(); entries.increment(code)) {
-    names.push_back(entries->path().filename().string());
-  }
-  if (code) error = "cannot read the folder " + folder.string() + ": " + code.message();
-  std::sort(names.begin(), names.end());
-  return names;
+std::vector<std::string> sortedNames(const std::string& folder, std::string& error) {
+  std::optional<std::vector<std::string>> names = platform::folderEntries(folder, error);
+  if (!names) return {};
+  std::sort(names->begin(), names->end());
+  return *names;
 }
 
 // Every test under a folder of data/: a .ans with its .in, folders in
 // place among the files, in the order of their names.
-bool collectTests(const fs::path& folder, const std::string& prefix, int depth,
+bool collectTests(const std::string& folder, const std::string& prefix, int depth,
                   std::vector<PackageTest>& tests, std::string& error) {
   if (depth > DEEPEST) {
-    error = "folders nested too deep under " + folder.string();
+    error = "folders nested too deep under " + folder;
     return false;
   }
   const std::vector<std::string> names = sortedNames(folder, error);
   if (!error.empty()) return false;
-  std::error_code code;
   for (const std::string& name : names) {
-    const fs::path path = folder / name;
-    if (fs::is_directory(path, code)) {
+    const std::string path = folder + "/" + name;
+    if (kindOf(path) == PathKind::folder) {
       if (!collectTests(path, prefix + name + "/", depth + 1, tests, error)) return false;
       continue;
     }
     const bool answer = endsWith(name, ".ans");
     if (!answer && !endsWith(name, ".in")) continue;
     const std::string base = name.substr(0, name.size() - (answer ? 4 : 3));
-    const fs::path input = folder / (base + ".in");
-    const fs::path other = folder / (base + (answer ? ".in" : ".ans"));
-    if (!fs::is_regular_file(other, code)) {
+    const std::string input = folder + "/" + base + ".in";
+    const std::string other = folder + "/" + base + (answer ? ".in" : ".ans");
+    if (kindOf(other) != PathKind::regularFile) {
       error = "data/" + prefix + name + " has no " + (answer ? "input " : "answer ") + "data/" +
               prefix + base + (answer ? ".in" : ".ans");
       return false;
     }
-    if (answer) tests.push_back({prefix + base, input.string(), path.string()});
+    if (answer) tests.push_back({prefix + base, input, path});
   }
   return true;
 }
 
-// Every file under a folder, by its path from there, in order.
-bool filesUnder(const fs::path& folder, std::vector<fs::path>& files, std::string& error) {
-  std::error_code code;
-  fs::recursive_directory_iterator entries(folder, code);
-  for (; !code && entries != fs::recursive_directory_iterator(); entries.increment(code)) {
-    if (entries.depth() > DEEPEST) {
-      error = "folders nested too deep under " + folder.string();
-      return false;
-    }
-    if (entries->is_regular_file(code)) files.push_back(entries->path());
-  }
-  if (code) {
-    error = "cannot read the folder " + folder.string() + ": " + code.message();
+// Every file in a folder depth levels under top, and under its folders.
+bool walkFiles(const std::string& top, const std::string& folder, int depth,
+               std::vector<std::string>& files, std::string& error) {
+  const std::vector<std::string> names = sortedNames(folder, error);
+  if (!error.empty()) return false;
+  if (!names.empty() && depth > DEEPEST) {
+    error = "folders nested too deep under " + top;
     return false;
   }
-  std::sort(files.begin(), files.end());
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    if (platform::pathKind(path, Links::notFollowed) == PathKind::folder) {
+      if (!walkFiles(top, path, depth + 1, files, error)) return false;
+    } else if (kindOf(path) == PathKind::regularFile) {
+      files.push_back(path);
+    }
+  }
   return true;
+}
+
+// Every file under a folder, in the order of their paths from there, name
+// by name. A link to a file counts as the file; a link to a folder is not
+// entered, so that no link makes the walk loop.
+bool filesUnder(const std::string& folder, std::vector<std::string>& files, std::string& error) {
+  return walkFiles(folder, folder, 0, files, error);
 }
 
 const Promise PROMISES[] = {Promise::accepted, Promise::wrongAnswer, Promise::runtimeError,
                             Promise::timeLimit};
 
 bool readSubmissions(Package& package, std::string& error) {
-  const fs::path top = fs::path(package.folder) / "submissions";
-  std::error_code code;
-  if (!fs::is_directory(top, code)) {
+  const std::string top = package.folder + "/submissions";
+  if (kindOf(top) != PathKind::folder) {
     error = "no submissions/ folder in " + package.folder;
     return false;
   }
@@ -122,8 +160,8 @@ bool readSubmissions(Package& package, std::string& error) {
   }
   if (!error.empty()) return false;
   for (const Promise promise : PROMISES) {
-    const fs::path folder = top / promiseFolder(promise);
-    if (!fs::is_directory(folder, code)) continue;
+    const std::string folder = top + "/" + promiseFolder(promise);
+    if (kindOf(folder) != PathKind::folder) continue;
     for (const std::string& name : sortedNames(folder, error)) {
       const std::string shown = std::string(promiseFolder(promise)) + "/" + name;
       if (name.front() == '.') continue;
@@ -134,25 +172,23 @@ bool readSubmissions(Package& package, std::string& error) {
       Submission submission;
       submission.promise = promise;
       submission.name = shown;
-      submission.path = (folder / name).string();
+      submission.path = folder + "/" + name;
       std::vector<std::string> files;
-      if (fs::is_directory(submission.path, code)) {
-        if (isExecutableFile(folder / name / "build")) {
+      const bool isFolder = kindOf(submission.path) == PathKind::folder;
+      if (isFolder) {
+        if (platform::isExecutableFile(submission.path + "/build", Links::followed)) {
           submission.language = Language::buildRun;
           package.submissions.push_back(submission);
           continue;
         }
-        std::vector<fs::path> found;
-        if (!filesUnder(submission.path, found, error)) return false;
-        for (const fs::path& file : found) files.push_back(file.string());
+        if (!filesUnder(submission.path, files, error)) return false;
       } else {
         files.push_back(submission.path);
       }
       submission.language = languageOfFiles(files, submission.sources);
       if (submission.language == Language::none)
         submission.skipped = std::string("not judged: ") +
-                             (fs::is_directory(submission.path, code) ? "no C or C++ source in it"
-                                                                      : "not a C or C++ source") +
+                             (isFolder ? "no C or C++ source in it" : "not a C or C++ source") +
                              "; only those, and folders with an executable build, are judged here";
       package.submissions.push_back(submission);
     }
@@ -162,10 +198,9 @@ bool readSubmissions(Package& package, std::string& error) {
 }
 
 bool readValidator(Package& package, std::string& error) {
-  const fs::path top = fs::path(package.folder) / "output_validators";
-  std::error_code code;
+  const std::string top = package.folder + "/output_validators";
   const bool custom = package.config.validation == "custom";
-  if (!fs::is_directory(top, code)) {
+  if (kindOf(top) != PathKind::folder) {
     if (custom) error = "validation is custom, but there is no output_validators/ folder";
     return !custom;
   }
@@ -185,9 +220,9 @@ bool readValidator(Package& package, std::string& error) {
     return false;
   }
   package.validatorName = "output_validators/" + names[0];
-  const fs::path program = top / names[0];
-  std::vector<fs::path> files;
-  if (fs::is_directory(program, code)) {
+  const std::string program = top + "/" + names[0];
+  std::vector<std::string> files;
+  if (kindOf(program) == PathKind::folder) {
     if (!filesUnder(program, files, error)) return false;
   } else {
     files.push_back(program);
@@ -199,14 +234,14 @@ bool readValidator(Package& package, std::string& error) {
   // A judge host keeps every file under its base name in one folder: two of
   // one name would overwrite each other there.
   std::set<std::string> basenames;
-  for (const fs::path& file : files) {
-    const std::string basename = file.filename().string();
+  for (const std::string& file : files) {
+    const std::string basename = baseName(file);
     if (!basenames.insert(basename).second) {
       error = package.validatorName + " holds two files named " + basename +
               ", which a judge host keeps in one folder";
       return false;
     }
-    package.validatorFiles.push_back({basename, file.string()});
+    package.validatorFiles.push_back({basename, file});
   }
   return true;
 }
@@ -242,14 +277,13 @@ const char* promiseVerdict(Promise promise) {
 }
 
 bool isProblemPackage(const std::string& folder) {
-  std::error_code code;
-  return fs::is_regular_file(fs::path(folder) / "problem.yaml", code);
+  return kindOf(folder + "/problem.yaml") == PathKind::regularFile;
 }
 
 Language languageOfFiles(const std::vector<std::string>& files, std::vector<std::string>& sources) {
   std::vector<std::string> cpp, c;
   for (const std::string& file : files) {
-    const std::string extension = fs::path(file).extension().string();
+    const std::string extension = extensionOf(file);
     if (extension == ".c") {
       c.push_back(file);
     } else if (extension == ".cc" || extension == ".C" || extension == ".cpp" ||
@@ -278,7 +312,7 @@ std::string validatorBuildScript(std::vector<std::string> basenames) {
   auto first = [&](std::initializer_list<const char*> extensions) -> std::string {
     for (const std::string& name : basenames) {
       for (const char* extension : extensions) {
-        if (fs::path(name).extension() == extension) return name;
+        if (extensionOf(name) == extension) return name;
       }
     }
     return "";
@@ -305,20 +339,20 @@ bool isSubmissionName(const std::string& name) {
 ReadPackage readPackage(const std::string& folder) {
   ReadPackage read;
   Package& package = read.package;
-  std::error_code code;
-  package.folder = fs::absolute(folder, code).lexically_normal().string();
-  if (!package.folder.empty() && package.folder.back() == '/' && package.folder.size() > 1)
-    package.folder.pop_back();
+  const std::string absolute = folder.empty() ? "" : platform::absolutePath(folder);
+  package.folder = absolute.empty() ? "" : normalPath(absolute);
   auto fail = [&](const std::string& error) {
     read.error = error;
     return read;
   };
-  if (code || !fs::is_directory(package.folder, code)) return fail("no package folder " + folder);
-  const fs::path top(package.folder);
-  if (!fs::is_regular_file(top / "problem.yaml", code))
+  if (package.folder.empty() || kindOf(package.folder) != PathKind::folder)
+    return fail("no package folder " + folder);
+  const std::string& top = package.folder;
+  std::string error;
+  if (kindOf(top + "/problem.yaml") != PathKind::regularFile)
     return fail("not a problem package: no problem.yaml in " + folder);
-  const std::optional<std::string> yaml = readWhole(top / "problem.yaml");
-  if (!yaml) return fail("cannot read " + (top / "problem.yaml").string());
+  const std::optional<std::string> yaml = readConfigFile(top + "/problem.yaml", error);
+  if (!yaml) return fail(error);
   const ReadConfig config = parseProblemYaml(*yaml);
   if (!config.error.empty()) return fail("problem.yaml, " + config.error);
   package.config = config.config;
@@ -334,9 +368,9 @@ ReadPackage readPackage(const std::string& folder) {
   // and the package is refused when the two disagree.
   package.timeLimit = package.config.timeLimit;
   if (package.timeLimit) package.timeLimitFrom = "problem.yaml";
-  if (fs::exists(top / ".timelimit", code)) {
-    const std::optional<std::string> text = readWhole(top / ".timelimit");
-    if (!text) return fail("cannot read " + (top / ".timelimit").string());
+  if (kindOf(top + "/.timelimit") != PathKind::missing) {
+    const std::optional<std::string> text = readConfigFile(top + "/.timelimit", error);
+    if (!text) return fail(error);
     const std::optional<double> seconds = parseTimeLimitFile(*text);
     if (!seconds) return fail(".timelimit does not hold a positive number of seconds");
     if (package.timeLimit && std::fabs(*package.timeLimit - *seconds) > 1e-9) {
@@ -349,10 +383,9 @@ ReadPackage readPackage(const std::string& folder) {
     package.timeLimitFrom = ".timelimit";
   }
 
-  std::string error;
   for (const char* group : {"sample", "secret"}) {
-    const fs::path data = top / "data" / group;
-    if (!fs::is_directory(data, code)) continue;
+    const std::string data = top + "/data/" + group;
+    if (kindOf(data) != PathKind::folder) continue;
     if (!collectTests(data, std::string(group) + "/", 0, package.tests, error)) return fail(error);
   }
   if (package.tests.empty()) return fail("no tests (.in with .ans) in data/sample or data/secret");

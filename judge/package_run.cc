@@ -3,41 +3,42 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <limits>
 #include <optional>
-#include <sstream>
-#include <system_error>
 
 #include "judge/default_validation.h"
 #include "judge/package.h"
 #include "judge/package_report.h"
 #include "judge/report.h"
+#include "platform/report_file.h"
+#include "platform/work_files.h"
 
 namespace judge {
-namespace fs = std::filesystem;
 namespace {
+
+using platform::Links;
+using platform::PathKind;
 
 // As much of a build's or a compiler's output as is shown.
 constexpr std::size_t SHOWN_LOG = 64 * 1024;
 // A build of the output validator may compile a whole library.
 constexpr double BUILD_SECONDS = 240;
+// A file read whole: a test's answer, or the output the limit let a
+// submission write.
+constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
 
-std::string readStart(const fs::path& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(limit, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return bytes;
+// The start of what a run left: nothing when the file is anything but a
+// regular file, since a run could have put a link to the answer in its
+// place.
+std::string readStart(const std::string& path, std::size_t limit) {
+  std::string ignored;
+  return platform::readRegularFile(path, limit, ignored).value_or("");
 }
 
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
+// Removes a folder of the judge's, when a run left it there.
+bool removeLeft(const std::string& folder, std::string& failure) {
+  return platform::pathKind(folder, Links::notFollowed) == PathKind::missing ||
+         platform::removeTree(folder, failure);
 }
 
 std::string number(double value) {
@@ -82,7 +83,7 @@ bool endedWell(const platform::ChildOutcome& outcome) {
 class PackageJudging {
  public:
   PackageJudging(const Options& options, platform::ProcessRunner& runner,
-                 platform::StandardOutput& out, const Package& package, const fs::path& work)
+                 platform::StandardOutput& out, const Package& package, const std::string& work)
       : options_(options),
         runner_(runner),
         out_(out),
@@ -188,13 +189,13 @@ class PackageJudging {
       allKept = false;
     }
     for (const std::string& note : package_.notes) write("note: " + note + "\n");
-    if (!options_.json.empty()) {
-      std::ofstream json(options_.json, std::ios::binary);
-      json << formatPackageJson(
-          {package_.folder, timeLimit, from, memory, output, results_, allKept});
-      json.close();
-      if (!json) return fail("cannot write " + options_.json);
-    }
+    std::string failure;
+    if (!options_.json.empty() &&
+        !platform::writeReportFile(options_.json,
+                                   formatPackageJson({package_.folder, timeLimit, from, memory,
+                                                      output, results_, allKept}),
+                                   failure))
+      return fail(failure);
     status = allKept ? 0 : 1;
     return Step::done;
   }
@@ -271,50 +272,41 @@ class PackageJudging {
   // log, in the order written.
   platform::ChildOutcome runLogged(const std::string& program,
                                    const std::vector<std::string>& arguments,
-                                   const fs::path& folder, const fs::path& log,
+                                   const std::string& folder, const std::string& log,
                                    const platform::ChildLimits& limits) {
     platform::ChildCommand command;
     command.program = "/bin/sh";
     command.arguments = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
     command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
-    command.workingDirectory = folder.string();
-    command.standardOutput = log.string();
+    command.workingDirectory = folder;
+    command.standardOutput = log;
     command.limits = limits;
     return runner_.run(command);
   }
 
   Step buildValidator() {
-    const fs::path folder = work_ / "output_validator";
-    std::error_code code;
-    if (!fs::create_directory(folder, code))
-      return fail("cannot make the folder " + folder.string() + ": " +
-                  (code ? code.message() : "it exists"));
+    const std::string folder = work_ + "/output_validator";
+    std::string failure;
+    if (!platform::makeFolder(folder, failure)) return fail(failure);
     std::vector<std::string> basenames;
     for (const ValidatorFile& file : package_.validatorFiles) {
-      const fs::path to = folder / file.basename;
-      if (!fs::copy_file(file.path, to, code))
-        return fail("cannot copy " + file.path + " to " + to.string() + ": " + code.message());
+      const std::string to = folder + "/" + file.basename;
       // As a judge host stores them: build and run executable, no other file.
       const bool program = file.basename == "build" || file.basename == "run";
-      fs::permissions(to, program ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace,
-                      code);
-      if (code) return fail("cannot set the mode of " + to.string() + ": " + code.message());
+      if (!platform::copyRegularFile(file.path, to, 0, failure, nullptr, Links::followed) ||
+          !platform::setFileMode(to, program ? 0755 : 0644, failure))
+        return fail(failure);
       basenames.push_back(file.basename);
     }
-    const fs::path build = folder / "build", run = folder / "run";
-    const bool hasRun = fs::exists(run, code);
-    bool hasBuild = fs::exists(build, code);
+    const std::string build = folder + "/build", run = folder + "/run";
+    const bool hasRun = platform::pathKind(run, Links::notFollowed) != PathKind::missing;
+    bool hasBuild = platform::pathKind(build, Links::notFollowed) != PathKind::missing;
     if (!hasBuild && !hasRun) {
       const std::string script = validatorBuildScript(basenames);
       if (script.empty())
         return fail("the output validator " + package_.validatorName +
                     " has no build, no run, and no C, C++ or Python source to build it from");
-      std::ofstream file(build, std::ios::binary);
-      file << script;
-      file.close();
-      if (!file) return fail("cannot write " + build.string());
-      fs::permissions(build, fs::perms(0755), fs::perm_options::replace, code);
-      if (code) return fail("cannot set the mode of " + build.string() + ": " + code.message());
+      if (!platform::createFile(build, script, 0755, failure)) return fail(failure);
       hasBuild = true;
     }
     if (hasBuild) {
@@ -322,8 +314,8 @@ class PackageJudging {
       limits.cpuSeconds = BUILD_SECONDS;
       limits.wallSeconds = 2 * BUILD_SECONDS;
       limits.outputBytes = std::uint64_t{1} << 30;
-      const fs::path log = work_ / "output_validator_build.log";
-      const platform::ChildOutcome built = runLogged(build.string(), {}, folder, log, limits);
+      const std::string log = work_ + "/output_validator_build.log";
+      const platform::ChildOutcome built = runLogged(build, {}, folder, log, limits);
       if (built.how == platform::ChildOutcome::interrupted) return Step::interrupted;
       if (!endedWell(built)) {
         std::string shown = shownText(readStart(log, SHOWN_LOG));
@@ -333,10 +325,10 @@ class PackageJudging {
                     (shown.empty() ? ", and wrote nothing" : "; it wrote:\n" + shown));
       }
     }
-    if (!platform::canStart(run.string()))
+    if (!platform::canStart(run))
       return fail("the build of the output validator " + package_.validatorName +
                   " left no executable run");
-    validatorProgram_ = run.string();
+    validatorProgram_ = run;
     return Step::done;
   }
 
@@ -346,25 +338,22 @@ class PackageJudging {
     std::string output;  // the compiler's or the build's
   };
 
-  Step compile(const Submission& submission, const fs::path& folder, Built& built) {
+  Step compile(const Submission& submission, const std::string& folder, Built& built) {
     platform::ChildLimits limits;
     limits.cpuSeconds = config_.compilationSeconds;
     limits.wallSeconds = 2 * config_.compilationSeconds;
     limits.outputBytes = std::uint64_t{1} << 30;
-    const fs::path log = folder / "compile.log";
+    const std::string log = folder + "/compile.log";
     platform::ChildOutcome outcome;
-    std::error_code code;
     if (submission.language == Language::buildRun) {
       // A copy of its own: the build writes where it is.
-      const fs::path source = folder / "source";
-      fs::copy(submission.path, source, fs::copy_options::recursive, code);
-      if (code)
-        return fail("cannot copy " + submission.path + " to " + source.string() + ": " +
-                    code.message());
-      built.program = (source / "run").string();
-      outcome = runLogged((source / "build").string(), {}, source, log, limits);
+      const std::string source = folder + "/source";
+      if (std::string failure; !platform::copyTree(submission.path, source, failure))
+        return fail("cannot copy " + submission.path + " to " + source + ": " + failure);
+      built.program = source + "/run";
+      outcome = runLogged(source + "/build", {}, source, log, limits);
     } else {
-      built.program = (folder / "run").string();
+      built.program = folder + "/run";
       std::vector<std::string> arguments = {
           submission.language == Language::cpp ? "-std=c++20" : "-std=gnu17", "-O2", "-o",
           built.program};
@@ -390,11 +379,9 @@ class PackageJudging {
       result = resultOfSkipped(submission);
       return Step::done;
     }
-    const fs::path folder = work_ / ("submission-" + std::to_string(index + 1));
-    std::error_code code;
-    if (!fs::create_directory(folder, code))
-      return fail("cannot make the folder " + folder.string() + ": " +
-                  (code ? code.message() : "it exists"));
+    const std::string folder = work_ + "/submission-" + std::to_string(index + 1);
+    std::string failure;
+    if (!platform::makeFolder(folder, failure)) return fail(failure);
     Built built;
     if (const Step step = compile(submission, folder, built); step != Step::done) return step;
     if (!built.ok) {
@@ -402,47 +389,43 @@ class PackageJudging {
     } else {
       std::vector<TestRow> rows;
       for (std::size_t k = 0; k < package_.tests.size(); ++k) {
-        const fs::path here = folder / ("test-" + std::to_string(k + 1));
+        const std::string here = folder + "/test-" + std::to_string(k + 1);
         TestRow row;
         const Step step = judgeTest(here, built.program, package_.tests[k], limits, row);
         if (step != Step::done) return step;
         rows.push_back(row);
-        fs::remove_all(here, code);
-        if (code) return fail("cannot remove " + here.string() + ": " + code.message());
+        if (!removeLeft(here, failure)) return fail(failure);
         // As verifyproblem judges a pass-fail problem: the first test not
         // accepted is the verdict.
         if (row.verdict != Verdict::accepted) break;
       }
       result = resultOfTests(submission, rows);
     }
-    fs::remove_all(folder, code);
-    if (code) return fail("cannot remove " + folder.string() + ": " + code.message());
+    if (!removeLeft(folder, failure)) return fail(failure);
     return Step::done;
   }
 
-  Step judgeTest(const fs::path& here, const std::string& program, const PackageTest& test,
+  Step judgeTest(const std::string& here, const std::string& program, const PackageTest& test,
                  const platform::ChildLimits& limits, TestRow& row) {
-    std::error_code code;
-    if (!fs::create_directory(here, code)) {
-      row = rowOfJudgeFailure(test.name, "cannot make the folder " + here.string() + ": " +
-                                             (code ? code.message() : "it exists"));
+    std::string failure;
+    if (!platform::makeFolder(here, failure)) {
+      row = rowOfJudgeFailure(test.name, failure);
       return Step::done;
     }
     // Room for the output the limit allows, so that a full disk is never
     // taken for the submission's failure to write.
-    if (const std::uint64_t free = platform::availableBytes(here.string());
-        free < limits.outputBytes) {
+    if (const std::uint64_t free = platform::availableBytes(here); free < limits.outputBytes) {
       row = rowOfJudgeFailure(test.name, "only " + std::to_string(free >> 20) + " MiB free in " +
-                                             here.string() + ", less than the output limit");
+                                             here + ", less than the output limit");
       return Step::done;
     }
-    const fs::path output = here / "output";
+    const std::string output = here + "/output";
     platform::ChildCommand run;
     run.program = program;
-    run.workingDirectory = here.string();
+    run.workingDirectory = here;
     run.standardInput = test.input;
-    run.standardOutput = output.string();
-    run.standardError = (here / "stderr").string();
+    run.standardOutput = output;
+    run.standardError = here + "/stderr";
     run.limits = limits;
     const platform::ChildOutcome ran = runner_.run(run);
     if (ran.how == platform::ChildOutcome::interrupted) return Step::interrupted;
@@ -453,40 +436,42 @@ class PackageJudging {
     }
 
     if (validatorProgram_.empty()) {
-      const std::optional<std::string> answer = readWhole(test.answer);
-      const std::optional<std::string> written = readWhole(output);
+      // The answer is the jury's, and may be a link; the output is the
+      // run's, and is read only when it is a regular file.
+      const std::optional<std::string> answer =
+          platform::readRegularFile(test.answer, WHOLE, failure, Links::followed);
+      const std::optional<std::string> written =
+          answer ? platform::readRegularFile(output, WHOLE, failure) : std::nullopt;
       if (!answer || !written) {
-        row =
-            rowOfJudgeFailure(test.name, "cannot read " + (answer ? output.string() : test.answer));
+        row = rowOfJudgeFailure(test.name, failure);
       } else {
         row = rowOfTokens(test.name, ran, validateByTokens(*answer, *written, tokenFlags_));
       }
       return Step::done;
     }
-    const fs::path feedback = here / "feedback";
-    if (!fs::create_directory(feedback, code)) {
-      row = rowOfJudgeFailure(test.name, "cannot make the folder " + feedback.string() + ": " +
-                                             (code ? code.message() : "it exists"));
+    const std::string feedback = here + "/feedback";
+    if (!platform::makeFolder(feedback, failure)) {
+      row = rowOfJudgeFailure(test.name, failure);
       return Step::done;
     }
     platform::ChildCommand check;
     check.program = validatorProgram_;
     // The feedback folder ends in '/', as a judge host passes it: a
     // validator that only appends the file name still finds it.
-    check.arguments = {test.input, test.answer, feedback.string() + "/"};
+    check.arguments = {test.input, test.answer, feedback + "/"};
     check.arguments.insert(check.arguments.end(), validatorFlags_.begin(), validatorFlags_.end());
-    check.workingDirectory = here.string();
-    check.standardInput = output.string();
-    check.standardOutput = (here / "validator_stdout").string();
-    check.standardError = (here / "validator_stderr").string();
+    check.workingDirectory = here;
+    check.standardInput = output;
+    check.standardOutput = here + "/validator_stdout";
+    check.standardError = here + "/validator_stderr";
     check.limits.cpuSeconds = config_.validationSeconds;
     check.limits.wallSeconds = 2 * config_.validationSeconds;
     check.limits.memoryBytes = bytesOf(config_.validationMemoryMebibytes);
     check.limits.outputBytes = bytesOf(config_.validationOutputMebibytes);
     const platform::ChildOutcome checked = runner_.run(check);
     if (checked.how == platform::ChildOutcome::interrupted) return Step::interrupted;
-    const std::string judgeError = readStart(feedback / "judgeerror.txt", 4096);
-    row = rowOfValidator(test.name, ran, checked, readStart(feedback / "judgemessage.txt", 4096),
+    const std::string judgeError = readStart(feedback + "/judgeerror.txt", 4096);
+    row = rowOfValidator(test.name, ran, checked, readStart(feedback + "/judgemessage.txt", 4096),
                          judgeError.empty() ? readStart(check.standardError, 4096) : judgeError);
     return Step::done;
   }
@@ -496,7 +481,7 @@ class PackageJudging {
   platform::StandardOutput& out_;
   const Package& package_;
   const ProblemConfig& config_;
-  const fs::path work_;
+  const std::string work_;
   const bool colour_;
   DefaultValidationFlags tokenFlags_;
   std::vector<std::string> validatorFlags_;
@@ -530,9 +515,8 @@ int runPackageJudge(const Options& options, platform::ProcessRunner& runner,
   } else if (step == PackageJudging::Step::failed) {
     status = fail(judging.failure());
   }
-  std::error_code error;
-  fs::remove_all(work, error);
-  if (error) status = fail("cannot remove the working folder " + work + ": " + error.message());
+  if (std::string failure; !removeLeft(work, failure))
+    status = fail("cannot remove the working folder " + work + ": " + failure);
   return status;
 }
 
