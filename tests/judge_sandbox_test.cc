@@ -40,6 +40,7 @@
 
 using testing_support::readFile;
 using testing_support::run;
+using testing_support::runnableByNobody;
 using testing_support::RunOptions;
 using testing_support::TempDir;
 
@@ -217,9 +218,9 @@ struct RunPipes {
 };
 
 // In the judge's process: its descriptors, signals, folder and user, then
-// the judge.
+// the judge (the command's first word).
 [[noreturn]] void startJudge(const RunPipes& pipes, const Launch& launch,
-                             const std::vector<std::string>& arguments, const std::string& tmp) {
+                             const std::vector<std::string>& command, const std::string& tmp) {
   for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
@@ -247,10 +248,9 @@ struct RunPipes {
     ::_exit(125);
   }
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(JUDGE.c_str()));
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
-  ::execv(JUDGE.c_str(), argv.data());
+  ::execv(argv[0], argv.data());
   ::_exit(127);
 }
 
@@ -259,7 +259,7 @@ struct RunPipes {
 // the run (its orphans come here) until the test, having looked for them,
 // lets go; its end takes the namespace with it.
 [[noreturn]] void keepRun(const RunPipes& pipes, bool isolated, const Launch& launch,
-                          const std::vector<std::string>& arguments, const std::string& tmp) {
+                          const std::vector<std::string>& command, const std::string& tmp) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   int message[2] = {0, 0};  // {0, wait status} or {1, the step that failed}
   if (isolated &&
@@ -269,7 +269,7 @@ struct RunPipes {
     message[1] = 1;
   }
   const pid_t judge = message[0] ? -1 : ::fork();
-  if (judge == 0) startJudge(pipes, launch, arguments, tmp);
+  if (judge == 0) startJudge(pipes, launch, command, tmp);
   ::close(pipes.out[1]);
   ::close(pipes.err[1]);
   if (judge < 0 && !message[0]) message[0] = message[1] = 2;
@@ -303,6 +303,14 @@ Judged runJudge(const std::vector<std::string>& arguments, const Launch& launch,
   for (int* end : {pipes.out, pipes.err, pipes.status, pipes.release}) {
     if (::pipe2(end, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   }
+  // The judge, and the kit's programs it is given, where the user nobody
+  // can run them when it runs as that user.
+  const bool asNobody = launch.unprivileged && root();
+  std::vector<std::string> command = {asNobody ? runnableByNobody(JUDGE) : JUDGE};
+  for (const std::string& word : arguments) {
+    command.push_back(asNobody && (word == CHECKER || word == HOSTILE) ? runnableByNobody(word)
+                                                                       : word);
+  }
   const bool wantNamespace = root();
   const pid_t outer = ::fork();
   if (outer == 0) {
@@ -310,7 +318,7 @@ Judged runJudge(const std::vector<std::string>& arguments, const Launch& launch,
     const pid_t keeper = ::fork();
     if (keeper == 0) {
       for (int fd : {pipes.out[0], pipes.err[0], pipes.status[0], pipes.release[1]}) ::close(fd);
-      keepRun(pipes, isolated, launch, arguments, tmp);
+      keepRun(pipes, isolated, launch, command, tmp);
     }
     for (int fd : pipes.all()) ::close(fd);
     int status = 0;

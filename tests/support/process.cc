@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -62,6 +63,8 @@ std::string readFile(const std::string& path) {
 }
 
 namespace {
+
+constexpr uid_t NOBODY = 65534;
 
 std::vector<char*> makeArgv(const std::string& argv0, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -129,19 +132,76 @@ void limit(int resource, long long value) {
     ::_exit(127);
   }
   if (options.unprivileged && ::geteuid() == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(126);
   }
   ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
 
+// Whether the user nobody may execute the file, asked of the kernel by a
+// child that has become that user.
+bool nobodyCanRun(const std::string& program) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool can =
+        ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0 && ::access(program.c_str(), X_OK) == 0;
+    ::_exit(can ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// The folder of the copies, open to everyone, and gone with the process.
+class CopiesFolder {
+ public:
+  const std::string& path() {
+    if (path_.empty()) {
+      std::string pattern = "/tmp/kit-test-programs-XXXXXX";
+      if (!::mkdtemp(pattern.data()) || ::chmod(pattern.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot make a folder for programs nobody can run");
+      path_ = pattern;
+    }
+    return path_;
+  }
+  ~CopiesFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
-RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+std::string runnableByNobody(const std::string& program) {
+  if (::geteuid() != 0) return program;
+  // Once a program: a copy may still be running (a box's keeper is a clone
+  // of the judge's), and could not be written over.
+  static std::map<std::string, std::string> runnable;
+  if (const auto known = runnable.find(program); known != runnable.end()) return known->second;
+  std::string copy = program;
+  if (!nobodyCanRun(program)) {
+    static CopiesFolder folder;
+    copy = folder.path() + "/" + std::to_string(runnable.size()) + "-" +
+           std::filesystem::path(program).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, error);
+    if (error || ::chmod(copy.c_str(), 0755) != 0)
+      throw std::runtime_error("cannot copy " + program +
+                               " where nobody can run it: " + error.message());
+  }
+  runnable[program] = copy;
+  return copy;
+}
+
+RunResult run(const std::string& given, const std::vector<std::string>& arguments,
               const RunOptions& options) {
   int in[2], out[2], err[2];
   if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
-  const std::string argv0 = options.argv0.empty() ? program : options.argv0;
+  const std::string argv0 = options.argv0.empty() ? given : options.argv0;
+  const std::string program = options.unprivileged ? runnableByNobody(given) : given;
   auto argv = makeArgv(argv0, arguments);
   const pid_t child = ::fork();
   if (child == 0) {

@@ -53,6 +53,12 @@ struct RunOptions {
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options = {});
 
+// The program, or a copy of it that the user nobody can run: a build under
+// a folder closed to others (root's home, 0700 on Debian) is out of that
+// user's reach. The copies live in one folder made for them, removed when
+// the test program ends. run() takes it by itself for an unprivileged run.
+std::string runnableByNobody(const std::string& program);
+
 struct TerminalRun {
   int exitStatus = -1;
   std::string screen;  // every byte the program sent to the terminal
