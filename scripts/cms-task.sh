@@ -33,7 +33,9 @@ if [ -z "$testgen" ] || [ -z "$checker" ]; then
   checker=${checker:-$kit/build/release/checker/checker-cms}
 fi
 # CMS runs the checker in its sandbox, where a static program needs nothing.
-if readelf -l "$checker" 2>/dev/null | grep -q 'program interpreter'; then
+# grep reads to the end: -q would stop early, and pipefail take readelf's
+# broken pipe for a failure.
+if readelf -l "$checker" 2>/dev/null | grep 'program interpreter' >/dev/null; then
   echo "cms-task.sh: warning: $checker is not linked statically (KIT_STATIC=OFF?)" >&2
 fi
 

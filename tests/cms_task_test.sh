@@ -53,7 +53,7 @@ if [ "$mode" = cms ]; then
 fi
 
 # Usage.
-"$kit/scripts/cms-task.sh" --help | grep -q '^usage: scripts/cms-task.sh DEST' || fail "--help"
+"$kit/scripts/cms-task.sh" --help | grep '^usage: scripts/cms-task.sh DEST' >/dev/null || fail "--help"
 for arguments in "" "a b" "--bogus"; do
   # shellcheck disable=SC2086  # the words are the arguments
   if "$kit/scripts/cms-task.sh" $arguments > /dev/null 2>&1; then status=0; else status=$?; fi
@@ -95,7 +95,7 @@ done
 
 # The checker: static, and the CMS protocol.
 [ -x "$task/check/checker" ] || fail "check/checker is not executable"
-! readelf -l "$task/check/checker" | grep -q 'program interpreter' || fail "checker not static"
+! readelf -l "$task/check/checker" | grep 'program interpreter' >/dev/null || fail "checker not static"
 (cd "$task" && check/checker input/input2.txt output/output2.txt output/output2.txt) \
   > "$work/score" 2> /dev/null || fail "the checker exited $?"
 [ "$(cat "$work/score")" = "1.0" ] || fail "the jury's answer scored $(cat "$work/score")"

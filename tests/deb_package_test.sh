@@ -61,11 +61,11 @@ maintainer=$(sed -n 's/^KIT_DEB_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
   fail "dpkg -i did not install cgkit"
 doc=$root/usr/share/doc/cgkit
 head -n 1 "$doc/copyright" |
-  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  grep -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
   fail "the copyright file is not machine-readable"
-gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^cgkit ($version) " ||
+gzip -dc "$doc/changelog.gz" | head -n 1 | grep "^cgkit ($version) " >/dev/null ||
   fail "the changelog's last entry is not $version"
-gzip -dc "$doc/changelog.gz" | grep -q "^ -- $maintainer  " || fail "the changelog's trailer"
+gzip -dc "$doc/changelog.gz" | grep "^ -- $maintainer  " >/dev/null || fail "the changelog's trailer"
 # gzip -9n: no name and no time in a header, so that builds are the same.
 for gzipped in "$doc/changelog.gz" "$root"/usr/share/man/man*/*.gz; do
   [ "$(head -c 8 "$gzipped" | od -An -tx1 | tr -d ' \n')" = 1f8b080000000000 ] ||
@@ -76,7 +76,7 @@ done
 # variables pointing into the scratch root as /usr needs none.
 export PKG_CONFIG_PATH=$root/usr/lib/pkgconfig CMAKE_PREFIX_PATH=$root/usr
 build_readme_checker "$snippets" "$work/checker"
-"$root/usr/bin/cgkit-judge" --version | grep -q "(coloured-graph judging kit) $version" ||
+"$root/usr/bin/cgkit-judge" --version | grep "(coloured-graph judging kit) $version" >/dev/null ||
   fail "the packaged judge's version"
 [ "$(status "$root/usr/bin/cgkit-checker")" = 5 ] || fail "the packaged checker"
 

@@ -40,7 +40,7 @@ for installed in bin/cgkit-judge lib/pkgconfig/checklib.pc lib/cmake/checklib/ch
   [ -f "$work/root$configured/$installed" ] || fail "$configured/$installed is not installed as root"
 done
 if [ "$configured" = /usr/local ]; then
-  pkg-config --variable pc_path pkg-config | tr ':' '\n' | grep -qx /usr/local/lib/pkgconfig ||
+  pkg-config --variable pc_path pkg-config | tr ':' '\n' | grep -x /usr/local/lib/pkgconfig >/dev/null ||
     fail "pkg-config does not search /usr/local/lib/pkgconfig"
 fi
 # As anyone, into a folder of one's own.
@@ -88,7 +88,7 @@ for program in "${programs[@]}"; do
   page=$prefix/share/man/man1/cgkit-$program.1.gz
   [ "$(command -v "cgkit-$program")" = "$prefix/bin/cgkit-$program" ] ||
     fail "cgkit-$program is not on PATH"
-  gzip -dc "$page" | grep -qx ".Nm cgkit-$program" || fail "$page does not name cgkit-$program"
+  gzip -dc "$page" | grep -x ".Nm cgkit-$program" >/dev/null || fail "$page does not name cgkit-$program"
 done
 [ -f "$prefix/share/man/man3/checklib.3.gz" ] || fail "checklib.3.gz"
 [ -z "$(find "$prefix/share/man" -type f ! -name '*.gz')" ] || fail "an uncompressed man page"
@@ -103,8 +103,8 @@ for doc in copyright changelog.gz; do
 done
 [ ! -e "$prefix/share/lintian" ] || fail "the package's lintian overrides in a plain install"
 
-cgkit-judge --version | grep -q '(coloured-graph judging kit) [0-9]' || fail "cgkit-judge --version"
-cgkit-validate --version | grep -q '(coloured-graph judging kit) [0-9]' ||
+cgkit-judge --version | grep '(coloured-graph judging kit) [0-9]' >/dev/null || fail "cgkit-judge --version"
+cgkit-validate --version | grep '(coloured-graph judging kit) [0-9]' >/dev/null ||
   fail "cgkit-validate --version"
 [ "$(status cgkit-checker)" = 5 ] || fail "cgkit-checker usage"
 mkdir tests

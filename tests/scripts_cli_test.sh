@@ -67,7 +67,7 @@ for entry in "${cases[@]}"; do
   name=${script##*/}
   idle "$script" --help
   [ $status -eq 0 ] || fail "$script --help exited $status"
-  head -n 1 "$work/out" | grep -qx "usage: $script.*" || fail "$script --help: $(head -n 1 "$work/out")"
+  head -n 1 "$work/out" | grep -x "usage: $script.*" >/dev/null || fail "$script --help: $(head -n 1 "$work/out")"
   [ "$(wc -l < "$work/out")" -gt 2 ] || fail "$script --help has no description"
   [ ! -s "$work/err" ] || fail "$script --help wrote to standard error: $(cat "$work/err")"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The kit's sources as its style checkers want them:
-#   tests/style_test.sh shellcheck KIT_DIR     every shell script passes shellcheck
+#   tests/style_test.sh shellcheck KIT_DIR     every shell script passes shellcheck,
+#                                              and ends no pipe in grep -q
 #   tests/style_test.sh clang-format KIT_DIR   every C++ file is as clang-format
 #                                              (.clang-format) writes it
 # The files are those git tracks, where the kit is a git checkout; elsewhere
@@ -35,12 +36,19 @@ case $mode in
     list=()
     while IFS= read -r file; do
       if [[ $file == *.sh ]] ||
-        head -n 1 "$file" | grep -Eq '^#!(/usr)?/bin/(env )?(ba)?sh( |$)'; then
+        head -n 1 "$file" | grep -E '^#!(/usr)?/bin/(env )?(ba)?sh( |$)' >/dev/null; then
         list+=("$file")
       fi
     done < <(files '*')
     [ ${#list[@]} -ge 10 ] || { echo "only ${#list[@]} shell scripts found: ${list[*]}"; exit 1; }
     shellcheck "${list[@]}" || exit 1
+    # Under pipefail, grep -q at a pipe's end may stop reading before the
+    # writer is done, whose broken pipe then fails the line at random:
+    # grep ... >/dev/null reads to the end.
+    if grep -nE '(^|[^|])\|[[:space:]]*grep[[:space:]]+-[A-Za-z]*q' "${list[@]}"; then
+      echo "grep -q at the end of a pipe (above): use grep ... >/dev/null"
+      exit 1
+    fi
     ;;
   clang-format)
     mapfile -t list < <(files '*.cc' '*.h')
