@@ -66,7 +66,7 @@ struct ChildOutcome {
   int signal = 0;         // with signalled, and the signal of an interrupt
   int startError = 0;     // errno, with notStarted
   std::string failure;    // with runnerFailed: the step, the file and why
-  bool killed = false;    // the runner killed the tree for passing a limit
+  bool killed = false;    // the tree, or the kernel's pick of it, killed for passing a limit
   double cpuSeconds = 0;  // of the whole tree
   double wallSeconds = 0;
   std::uint64_t peakMemoryBytes = 0;

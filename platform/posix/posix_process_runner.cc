@@ -230,7 +230,10 @@ void decide(const ChildCommand& command, ChildOutcome::How overrun, int status,
     return;
   }
   if (memoryLimitHit) {
+    // The kernel killed a process of the tree for the limit, whether or not
+    // the runner saw it before the run ended.
     outcome.how = ChildOutcome::memoryLimit;
+    outcome.killed = true;
     return;
   }
   outcome.how = overrunOf(limits, outcome.cpuSeconds, outcome.peakMemoryBytes, outcome.wallSeconds);
