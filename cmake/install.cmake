@@ -167,13 +167,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cgkit)
 set(CPACK_PACKAGE_VENDOR "The coloured-graph judging kit's authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "judging kit of the coloured-graph problem, and its checklib")
-set(CPACK_PACKAGE_DESCRIPTION
+# CONCAT, not a list: a list would take the description's semicolon for
+# a separator and drop it.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The checker of the coloured-graph problem under the protocols of the kit's own\n"
   "contest system, of DOMjudge and Kattis, and of CMS; its test generator,\n"
   "input validator, test visualiser and a local judge. checklib, the library\n"
   "the checkers are built on, with its headers, a CMake package and a\n"
   "pkg-config file, builds checkers of other problems.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -38,14 +38,12 @@ if [ "$(grep -ci 'gtest\|googletest' "$work/plain.log")" -ne 1 ] ||
   ! grep -qxF -- "$off_line" "$work/plain.log"; then
   fail "without GoogleTest, not one line saying the tests are off: $(cat "$work/plain.log")"
 fi
+# Why, in what ctest shows without -V.
 "$ctest" --test-dir "$work/plain" > "$work/ctest.log" 2>&1
-if ! grep -q 'tests_off (Skipped)' "$work/ctest.log" || grep -q 'No tests were found' "$work/ctest.log"
-then
-  fail "ctest without tests: $(cat "$work/ctest.log")"
-fi
-"$ctest" --test-dir "$work/plain" -V > "$work/ctest.log" 2>&1
-grep -qF "KIT_TESTS off: GoogleTest not found" "$work/ctest.log" ||
+if ! grep -qF "KIT_TESTS off: GoogleTest not found (Debian: libgtest-dev) (Skipped)" \
+  "$work/ctest.log" || grep -q 'No tests were found' "$work/ctest.log"; then
   fail "ctest without tests does not say why: $(cat "$work/ctest.log")"
+fi
 
 configure "$work/insisted" -S "$kit" "$no_gtest" -DKIT_TESTS=ON
 [ $status -ne 0 ] || fail "KIT_TESTS=ON without GoogleTest configured"

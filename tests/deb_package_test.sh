@@ -56,6 +56,8 @@ grep -q "^project(.* VERSION $version " "$kit/CMakeLists.txt" ||
 maintainer=$(sed -n 's/^KIT_DEB_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
 [ "$(dpkg-deb --field "$deb" Maintainer)" = "$maintainer" ] || fail "the maintainer field"
 [ -n "$(dpkg-deb --field "$deb" Description | sed -n '2p')" ] || fail "no extended description"
+dpkg-deb --field "$deb" Description | grep 'and of CMS; its test generator' >/dev/null ||
+  fail "the description is not as written: $(dpkg-deb --field "$deb" Description)"
 
 [ "$(dpkg --status cgkit | sed -n 's/^Status: //p')" = "install ok installed" ] ||
   fail "dpkg -i did not install cgkit"
