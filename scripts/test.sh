@@ -51,6 +51,11 @@ suite() {  # suite PRESET: build and run the tests of a preset in build/PRESET
   skipped=$((skipped + ${#skips[@]}))
   summary+=("$name: $((total - fails - ${#skips[@]})) of $total passed, $fails failed, ${#skips[@]} skipped")
   for skip in "${skips[@]}"; do summary+=("  skipped $skip"); done
+  # The failed ones by name, so that nobody has to search the log for them.
+  local failure
+  while IFS= read -r failure; do
+    summary+=("  FAILED $failure (its output: build/$name/ctest.log)")
+  done < <(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) ([A-Za-z ]*)$/\1/p' "$log")
 }
 
 suite asan
