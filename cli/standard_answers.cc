@@ -32,4 +32,36 @@ int usageError(platform::ErrorStream& err, std::string_view name, std::string_vi
   return 2;
 }
 
+std::optional<std::vector<std::string>> testAndAnswer(const std::vector<std::string>& arguments,
+                                                      platform::StandardOutput& out,
+                                                      platform::ErrorStream& err,
+                                                      std::string_view name,
+                                                      std::string_view synopsis,
+                                                      std::string_view help, int& status) {
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      status = answer(out, err, name, help);
+      return std::nullopt;
+    }
+    if (argument == "--version") {
+      status = answer(out, err, name, versionText(name));
+      return std::nullopt;
+    }
+    if (argument.starts_with("-")) {
+      status = usageError(err, name, "unknown option '" + argument + "'", synopsis);
+      return std::nullopt;
+    }
+    names.push_back(argument);
+  }
+  if (names.empty() || names.size() > 2) {
+    status = usageError(
+        err, name,
+        names.empty() ? "no test given" : "one test and one answer at most, not '" + names[2] + "'",
+        synopsis);
+    return std::nullopt;
+  }
+  return names;
+}
+
 }  // namespace cli

@@ -5,8 +5,10 @@
 // given here writes that name as "{name}".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error_stream.h"
 #include "platform/standard_streams.h"
@@ -30,5 +32,16 @@ int answer(platform::StandardOutput& out, platform::ErrorStream& err, std::strin
 // call.
 int usageError(platform::ErrorStream& err, std::string_view name, std::string_view problem,
                std::string_view synopsis);
+
+// The files of a "TEST [ANSWER]" command line. --help or -h (answered with
+// help) and --version anywhere are answered; an option, no file or more
+// than two are a wrong call. None, with the exit status set, when the call
+// was answered or wrong.
+std::optional<std::vector<std::string>> testAndAnswer(const std::vector<std::string>& arguments,
+                                                      platform::StandardOutput& out,
+                                                      platform::ErrorStream& err,
+                                                      std::string_view name,
+                                                      std::string_view synopsis,
+                                                      std::string_view help, int& status);
 
 }  // namespace cli

@@ -13,6 +13,7 @@
 //                              LF alone, so here a CR is a fault; by hand
 //                              CR LF, testgen's own style, is right too.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,22 +122,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // A contest system's flags after --icpc are its own, never options here.
   if (!arguments.empty() && arguments[0] == "--icpc") return icpc(name, err);
-  std::vector<std::string> names;
+  // --icpc anywhere else is a mistake, unless a call for help came first.
   for (const std::string& argument : arguments) {
-    if (argument == "--help" || argument == "-h")
-      return cli::answer(platform::posixStandardOutput(), err, name,
-                         std::string(SYNOPSIS) + "\n" + DESCRIPTION);
-    if (argument == "--version")
-      return cli::answer(platform::posixStandardOutput(), err, name, cli::versionText(name));
+    if (argument == "--help" || argument == "-h" || argument == "--version") break;
     if (argument == "--icpc")
       return cli::usageError(err, name, "--icpc comes first, the test on standard input", SYNOPSIS);
-    if (argument.starts_with("-"))
-      return cli::usageError(err, name, "unknown option '" + argument + "'", SYNOPSIS);
-    names.push_back(argument);
   }
-  if (names.empty()) return cli::usageError(err, name, "no test given", SYNOPSIS);
-  if (names.size() > 2)
-    return cli::usageError(err, name, "one test and one answer at most, not '" + names[2] + "'",
-                           SYNOPSIS);
-  return byHand(name, names, err);
+  int status = 0;
+  const std::optional<std::vector<std::string>> names =
+      cli::testAndAnswer(arguments, platform::posixStandardOutput(), err, name, SYNOPSIS,
+                         std::string(SYNOPSIS) + "\n" + DESCRIPTION, status);
+  if (!names) return status;
+  return byHand(name, *names, err);
 }

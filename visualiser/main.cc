@@ -54,22 +54,13 @@ int main(int argc, char** argv) {
   platform::startPosixProcess();
   platform::ErrorStream& err = platform::posixErrorStream();
   const std::string program = cli::calledName(argc, argv, "visualise");
-  std::vector<std::string> names;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  for (const std::string& argument : arguments) {
-    if (argument == "--help" || argument == "-h")
-      return cli::answer(platform::posixStandardOutput(), err, program,
-                         std::string(SYNOPSIS) + "\n" + DESCRIPTION);
-    if (argument == "--version")
-      return cli::answer(platform::posixStandardOutput(), err, program, cli::versionText(program));
-    if (argument.starts_with("-"))
-      return cli::usageError(err, program, "unknown option '" + argument + "'", SYNOPSIS);
-    names.push_back(argument);
-  }
-  if (names.empty()) return cli::usageError(err, program, "no test given", SYNOPSIS);
-  if (names.size() > 2)
-    return cli::usageError(err, program, "one test and one answer at most, not '" + names[2] + "'",
-                           SYNOPSIS);
+  int status = 0;
+  const std::optional<std::vector<std::string>> given =
+      cli::testAndAnswer(arguments, platform::posixStandardOutput(), err, program, SYNOPSIS,
+                         std::string(SYNOPSIS) + "\n" + DESCRIPTION, status);
+  if (!given) return status;
+  const std::vector<std::string>& names = *given;
   std::string bytes[2];
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!readFile(names[i], bytes[i])) {
