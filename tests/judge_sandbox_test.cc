@@ -263,8 +263,7 @@ struct RunPipes {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   int message[2] = {0, 0};  // {0, wait status} or {1, the step that failed}
   if (isolated &&
-      (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-       ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)) {
+      ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
     message[0] = 1;
     message[1] = 1;
   }
@@ -314,7 +313,12 @@ Judged runJudge(const std::vector<std::string>& arguments, const Launch& launch,
   const bool wantNamespace = root();
   const pid_t outer = ::fork();
   if (outer == 0) {
-    const bool isolated = wantNamespace && ::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0;
+    // A PID namespace only where its own /proc can be mounted without
+    // reaching the machine's: where / is no mount point (a bare chroot) it
+    // cannot be made private, and the run goes on in the machine's.
+    const bool isolated = wantNamespace && ::unshare(CLONE_NEWNS) == 0 &&
+                          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                          ::unshare(CLONE_NEWPID) == 0;
     const pid_t keeper = ::fork();
     if (keeper == 0) {
       for (int fd : {pipes.out[0], pipes.err[0], pipes.status[0], pipes.release[1]}) ::close(fd);
