@@ -84,8 +84,9 @@ class DatabaseStub(importlib.abc.MetaPathFinder, importlib.abc.Loader):
             return importlib.machinery.ModuleSpec(fullname, self, is_package=True)
         return None
 
-    def create_module(self, spec):
-        module = types.ModuleType(spec.name)
+    def create_module(self, found):
+        # found: what the finder above made of the module's name.
+        module = types.ModuleType(found.name)
         module.__path__ = []
 
         def attribute(name):
