@@ -53,6 +53,7 @@
 #include <string_view>
 
 #include "platform/keeper_report.h"
+#include "platform/posix/posix_errors.h"
 
 extern char** environ;
 
@@ -73,11 +74,6 @@ constexpr const char* ROOT = "/tmp";
 constexpr const char* SYSTEM_PATHS[] = {"/usr",   "/bin",    "/sbin", "/lib", "/lib32",
                                         "/lib64", "/libx32", "/etc",  "/opt"};
 constexpr const char* DEVICES[] = {"null", "zero", "full", "random", "urandom"};
-
-std::string errorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 bool isUnder(std::string_view path, std::string_view folder) {
   return path == folder ||
@@ -161,14 +157,14 @@ bool prepare(const BoxSettings& request, Prepared& prepared, std::string& failur
     // Shown where its links lead: a link itself would lead nowhere in the box.
     char resolved[PATH_MAX];
     if (!::realpath(given.c_str(), resolved)) {
-      failure = "cannot show " + given + " in the box: " + errorText(errno);
+      failure = "cannot show " + given + " in the box: " + errnoText(errno);
       return false;
     }
     const std::string path = resolved;
     if (shownAlready(path)) continue;
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
-      failure = "cannot show " + path + " in the box: " + errorText(errno);
+      failure = "cannot show " + path + " in the box: " + errnoText(errno);
       return false;
     }
     show(prepared, path, S_ISDIR(info.st_mode), false, false);
@@ -621,7 +617,7 @@ bool writeProcFile(pid_t pid, const char* name, const std::string& text, std::st
       fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   const int error = errno;
   if (fd >= 0) ::close(fd);
-  if (!written) failure = "cannot write " + path + ": " + errorText(error);
+  if (!written) failure = "cannot write " + path + ": " + errnoText(error);
   return written;
 }
 
@@ -643,7 +639,7 @@ bool giveToBox(const std::string& folder, std::string& failure) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
   DIR* entries = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (!entries) {
-    failure = "cannot open " + folder + ": " + errorText(errno);
+    failure = "cannot open " + folder + ": " + errnoText(errno);
     if (fd >= 0) ::close(fd);
     return false;
   }
@@ -659,7 +655,7 @@ bool giveToBox(const std::string& folder, std::string& failure) {
     if (name == "." || name == "..") continue;
     given = ::fchownat(fd, entry->d_name, NOBODY, NOBODY, AT_SYMLINK_NOFOLLOW) == 0;
   }
-  if (!given) failure = "cannot give " + folder + " to the box's user: " + errorText(errno);
+  if (!given) failure = "cannot give " + folder + " to the box's user: " + errnoText(errno);
   ::closedir(entries);
   return given;
 }
@@ -669,7 +665,7 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
   if (!prepare(settings, prepared, failure)) return nullptr;
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
-    failure = "cannot make a socket: " + errorText(errno);
+    failure = "cannot make a socket: " + errnoText(errno);
     return nullptr;
   }
   const unsigned long flags = CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET |
@@ -683,7 +679,7 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
   ::close(sockets[1]);
   if (pid < 0) {
     ::close(sockets[0]);
-    failure = "cannot make the box's namespaces: " + errorText(cloneError);
+    failure = "cannot make the box's namespaces: " + errnoText(cloneError);
     return nullptr;
   }
   std::unique_ptr<Box> box(new Box(static_cast<pid_t>(pid), sockets[0]));
@@ -698,14 +694,14 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
   }
   const char go = 1;
   if (::send(box->socket_, &go, 1, MSG_NOSIGNAL) != 1) {
-    failure = "cannot start the box's keeper: " + errorText(errno);
+    failure = "cannot start the box's keeper: " + errnoText(errno);
     return nullptr;
   }
   const std::optional<KeeperReport> ready = receiveRecord(box->socket_);
   if (!ready || ready->kind != KeeperReport::Kind::ready) {
     failure = "cannot make the box";
     if (ready && ready->kind == KeeperReport::Kind::setupFailed) {
-      failure += ": " + std::string(boxStepName(ready->step)) + ": " + errorText(ready->error);
+      failure += ": " + std::string(boxStepName(ready->step)) + ": " + errnoText(ready->error);
     }
     return nullptr;
   }
@@ -740,7 +736,7 @@ bool Box::begin(const int streams[3], std::string& failure) {
     sent = ::sendmsg(socket_, &message, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   if (sent != 1) {
-    failure = "cannot hand the box its run: " + errorText(errno);
+    failure = "cannot hand the box its run: " + errnoText(errno);
     kill();
     return false;
   }

@@ -29,11 +29,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "platform/cgroup_files.h"
+#include "platform/posix/posix_errors.h"
 
 namespace platform {
 namespace {
@@ -54,11 +54,6 @@ constexpr std::uint64_t LIMIT_MARGIN_PAGES = 64;
 std::uint64_t pageSize() {
   static const long size = ::sysconf(_SC_PAGESIZE);
   return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
-}
-
-std::string errorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);
 }
 
 void pause(long nanoseconds) {
@@ -173,7 +168,7 @@ bool readSelf(std::vector<CgroupMembership>& memberships, std::vector<CgroupMoun
               std::string& why) {
   std::string text;
   if (const int error = readFile("/proc/self/cgroup", text)) {
-    why = "cannot read /proc/self/cgroup: " + errorText(error);
+    why = "cannot read /proc/self/cgroup: " + errnoText(error);
     return false;
   }
   auto parsed = parseProcCgroup(text);
@@ -183,7 +178,7 @@ bool readSelf(std::vector<CgroupMembership>& memberships, std::vector<CgroupMoun
   }
   memberships = std::move(*parsed);
   if (const int error = readFile("/proc/self/mountinfo", text)) {
-    why = "cannot read /proc/self/mountinfo: " + errorText(error);
+    why = "cannot read /proc/self/mountinfo: " + errnoText(error);
     return false;
   }
   mounts = parseCgroupMounts(text);
@@ -296,7 +291,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV2(const std::string& name, bool nee
     if (needControllers) {
       std::string text;
       if (const int error = readFile(parent + "/cgroup.controllers", text)) {
-        refused(parent, "cannot read cgroup.controllers: " + errorText(error));
+        refused(parent, "cannot read cgroup.controllers: " + errnoText(error));
         continue;
       }
       const std::vector<std::string> offered = parseCgroupControllers(text);
@@ -306,7 +301,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV2(const std::string& name, bool nee
         continue;
       }
       if (const int error = readFile(parent + "/cgroup.subtree_control", text)) {
-        refused(parent, "cannot read cgroup.subtree_control: " + errorText(error));
+        refused(parent, "cannot read cgroup.subtree_control: " + errnoText(error));
         continue;
       }
       const std::vector<std::string> enabled = parseCgroupControllers(text);
@@ -318,7 +313,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV2(const std::string& name, bool nee
         if (const int error = writeFile(parent + "/cgroup.subtree_control", enable)) {
           // EBUSY: it holds processes of its own, so its children may not
           // take controllers.
-          refused(parent, "cannot enable " + enable + ": " + errorText(error));
+          refused(parent, "cannot enable " + enable + ": " + errnoText(error));
           continue;
         }
       }
@@ -330,7 +325,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV2(const std::string& name, bool nee
         why = folder + " exists already";
         return nullptr;
       }
-      refused(parent, "cannot make a cgroup: " + errorText(error));
+      refused(parent, "cannot make a cgroup: " + errnoText(error));
       if (refusedHere(error)) continue;
       why = refusals;
       return nullptr;
@@ -403,7 +398,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV1(const std::string& name,
         why = folder + " exists already";
         return nullptr;
       }
-      refusals += (refusals.empty() ? "" : "; ") + parent + ": " + errorText(error);
+      refusals += (refusals.empty() ? "" : "; ") + parent + ": " + errnoText(error);
       if (!refusedHere(error)) break;
     }
     if (!made && wanted.required) {
@@ -428,7 +423,7 @@ bool BoxCgroup::open(std::string& why) {
   if (version_ == 2) {
     folderFd_ = ::open(folders_[0].path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) {
-      why = "cannot open " + folders_[0].path + ": " + errorText(errno);
+      why = "cannot open " + folders_[0].path + ": " + errnoText(errno);
       return false;
     }
   }
@@ -452,7 +447,7 @@ bool BoxCgroup::openFiles(Files& files, std::vector<int>& procs, std::string& wh
     const std::string path = folder.path + "/cgroup.procs";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
-      why = "cannot open " + path + ": " + errorText(errno);
+      why = "cannot open " + path + ": " + errnoText(errno);
       release();
       return false;
     }
@@ -478,7 +473,7 @@ bool BoxCgroup::openFiles(Files& files, std::vector<int>& procs, std::string& wh
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0 && (required || errno != ENOENT)) {
-      why = "cannot open " + path + ": " + errorText(errno);
+      why = "cannot open " + path + ": " + errnoText(errno);
       ok = false;
       return;
     }
@@ -502,7 +497,7 @@ bool BoxCgroup::openFiles(Files& files, std::vector<int>& procs, std::string& wh
                                             : "/memory.max_usage_in_bytes");
       files[peakFile] = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
       if (files[peakFile] < 0) {
-        why = "cannot open " + path + ": " + errorText(errno);
+        why = "cannot open " + path + ": " + errnoText(errno);
         ok = false;
       }
     }
@@ -554,7 +549,7 @@ bool BoxCgroup::remove(std::string& why) {
       pause(2'000'000);
     }
     if (error) {
-      if (ok) why = "cannot remove " + folder.path + ": " + errorText(error);
+      if (ok) why = "cannot remove " + folder.path + ": " + errnoText(error);
       ok = false;
     }
   }
@@ -575,7 +570,7 @@ bool BoxCgroup::applyLimits(std::string& why) {
   }
   auto put = [&](File file, const std::string& value) {
     if (const int error = writeAt(files_[file], value)) {
-      why = "cannot write " + value + " to " + fileName(file) + " of the box: " + errorText(error);
+      why = "cannot write " + value + " to " + fileName(file) + " of the box: " + errnoText(error);
       return false;
     }
     return true;
@@ -624,7 +619,7 @@ bool BoxCgroup::joinPid(int pid, std::string& why) {
   const std::string text = decimal(static_cast<std::uint64_t>(pid));
   for (const Folder& folder : folders_) {
     if (const int error = writeAt(folder.procs, text)) {
-      why = "cannot move process " + text + " into " + folder.path + ": " + errorText(error);
+      why = "cannot move process " + text + " into " + folder.path + ": " + errnoText(error);
       return false;
     }
   }
@@ -647,7 +642,7 @@ bool BoxCgroup::usage(CgroupUsage& figures, std::string& why) const {
     if (files_[file] < 0) return false;
     if (const int error = readAt(files_[file], text)) {
       if (ok) {
-        why = std::string("cannot read ") + fileName(file) + " of the box: " + errorText(error);
+        why = std::string("cannot read ") + fileName(file) + " of the box: " + errnoText(error);
       }
       ok = false;
       return false;
@@ -734,7 +729,7 @@ bool BoxCgroup::readBases(std::string& why) {
   auto read = [&](File file) {
     if (files_[file] < 0) return false;
     if (const int error = readAt(files_[file], text)) {
-      why = std::string("cannot read ") + fileName(file) + " of the box: " + errorText(error);
+      why = std::string("cannot read ") + fileName(file) + " of the box: " + errnoText(error);
       return false;
     }
     return true;
@@ -900,12 +895,12 @@ bool BoxCgroup::reset(std::string& why) {
     // kernel reclaims it before it would hold the next run back.
     const std::string memory = folders_[static_cast<std::size_t>(folderOf("memory"))].path;
     if (const int error = writeAt(files_[peakFile], "0")) {
-      why = "cannot reset the peak in " + memory + ": " + errorText(error);
+      why = "cannot reset the peak in " + memory + ": " + errnoText(error);
       return false;
     }
     if (files_[swapLimitFile] >= 0) {
       if (const int error = writeFile(memory + "/memory.max_usage_in_bytes", "0")) {
-        why = "cannot reset the peak in " + memory + ": " + errorText(error);
+        why = "cannot reset the peak in " + memory + ": " + errnoText(error);
         return false;
       }
     }
@@ -930,11 +925,11 @@ bool BoxCgroup::reset(std::string& why) {
 bool BoxCgroup::recreate(std::string& why) {
   for (const Folder& folder : folders_) {
     if (const int error = removeTree(folder.path)) {
-      why = "cannot remove " + folder.path + " to make it anew: " + errorText(error);
+      why = "cannot remove " + folder.path + " to make it anew: " + errnoText(error);
       return false;
     }
     if (::mkdir(folder.path.c_str(), 0755) != 0) {
-      why = "cannot make " + folder.path + " anew: " + errorText(errno);
+      why = "cannot make " + folder.path + " anew: " + errnoText(errno);
       return false;
     }
   }
@@ -951,7 +946,7 @@ bool BoxCgroup::recreate(std::string& why) {
   if (folderFd_ >= 0) {
     const int fresh = ::open(folders_[0].path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!adopt(folderFd_, fresh)) {
-      why = "cannot open " + folders_[0].path + " anew: " + errorText(errno);
+      why = "cannot open " + folders_[0].path + " anew: " + errnoText(errno);
       return false;
     }
   }
@@ -962,7 +957,7 @@ bool BoxCgroup::recreate(std::string& why) {
   for (std::size_t i = 0; i < files.size(); ++i) ok = adopt(files_[i], files[i]) && ok;
   for (std::size_t i = 0; i < procs.size(); ++i) ok = adopt(joinFds_[i], procs[i]) && ok;
   if (!ok) {
-    why = "cannot take the files of " + folders_[0].path + " anew: " + errorText(errno);
+    why = "cannot take the files of " + folders_[0].path + " anew: " + errnoText(errno);
     return false;
   }
   return applyLimits(why) && readBases(why);

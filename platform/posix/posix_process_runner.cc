@@ -52,13 +52,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
 #include "platform/posix/box.h"
 #include "platform/posix/cgroup.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/process_tree.h"
 #include "platform/posix/program_file.h"
 
@@ -80,11 +80,6 @@ double monotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-std::string errorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
-
 double secondsOf(const rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -102,7 +97,7 @@ int openFor(const std::string& path, bool writing, std::string& failure) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     failure =
-        std::string(writing ? "cannot create " : "cannot open ") + name + ": " + errorText(errno);
+        std::string(writing ? "cannot create " : "cannot open ") + name + ": " + errnoText(errno);
     return -1;
   }
   struct stat info;
@@ -413,7 +408,7 @@ class PosixProcessRunner final : public ProcessRunner {
     const int ready = ::ppoll(fd >= 0 ? &end : nullptr, fd >= 0 ? 1 : 0, &timeout, &mask);
     if (ready < 0 && errno != EINTR) {
       outcome.how = ChildOutcome::runnerFailed;
-      outcome.failure = "cannot wait for the program: " + errorText(errno);
+      outcome.failure = "cannot wait for the program: " + errnoText(errno);
     }
     return ready;
   }
@@ -593,7 +588,7 @@ class PosixProcessRunner final : public ProcessRunner {
     slot.drop();
     outcome.how = ChildOutcome::runnerFailed;
     outcome.failure = "the box failed " + std::string(boxStepName(report->step)) + ": " +
-                      errorText(report->error);
+                      errnoText(report->error);
     return outcome;
   }
 
@@ -631,7 +626,7 @@ class PosixProcessRunner final : public ProcessRunner {
     for (int i = 0; i < 3; ++i) ::close(fds[i]);
     if (pid < 0) {
       outcome.how = ChildOutcome::runnerFailed;
-      outcome.failure = "cannot start " + command.program + ": " + errorText(startErrno);
+      outcome.failure = "cannot start " + command.program + ": " + errnoText(startErrno);
       return outcome;
     }
     // Both sides set the group, so that it exists before it is signalled.
@@ -711,7 +706,7 @@ class PosixProcessRunner final : public ProcessRunner {
     if (result < 0) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure =
-          "cannot wait for " + std::to_string(leader) + ": waitid: " + errorText(errno);
+          "cannot wait for " + std::to_string(leader) + ": waitid: " + errnoText(errno);
       return true;
     }
     return info.si_pid == leader;
@@ -739,7 +734,7 @@ class PosixProcessRunner final : public ProcessRunner {
     if (reaped != tree.leader()) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure =
-          "cannot wait for " + std::to_string(tree.leader()) + ": wait4: " + errorText(errno);
+          "cannot wait for " + std::to_string(tree.leader()) + ": wait4: " + errnoText(errno);
       return false;
     }
     outcome.cpuSeconds = std::max(outcome.cpuSeconds, secondsOf(usage) + tree.reapedSeconds());

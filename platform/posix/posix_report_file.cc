@@ -6,17 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/posix/posix_errors.h"
 #include "platform/report_file.h"
 
 namespace platform {
 namespace {
-
-std::string errorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 int openForWriting(const std::string& path, int flags) {
   int fd;
@@ -37,14 +32,14 @@ bool claimReportFile(const std::string& path, bool& created, std::string& failur
   }
   if (fd < 0) {
     failure = "cannot write " + path + ": " +
-              (errno == EISDIR ? std::string("it is a folder") : errorText(errno));
+              (errno == EISDIR ? std::string("it is a folder") : errnoText(errno));
     return false;
   }
   struct stat info;
   const bool examined = ::fstat(fd, &info) == 0;
   ::close(fd);
   if (!examined || S_ISDIR(info.st_mode)) {
-    failure = "cannot write " + path + ": " + (examined ? "it is a folder" : errorText(errno));
+    failure = "cannot write " + path + ": " + (examined ? "it is a folder" : errnoText(errno));
     if (created) ::unlink(path.c_str());
     created = false;
     return false;
@@ -55,7 +50,7 @@ bool claimReportFile(const std::string& path, bool& created, std::string& failur
 bool writeReportFile(const std::string& path, const std::string& bytes, std::string& failure) {
   const int fd = openForWriting(path, O_CREAT | O_TRUNC);
   if (fd < 0) {
-    failure = "cannot write " + path + ": " + errorText(errno);
+    failure = "cannot write " + path + ": " + errnoText(errno);
     return false;
   }
   std::size_t done = 0;
@@ -63,14 +58,14 @@ bool writeReportFile(const std::string& path, const std::string& bytes, std::str
     const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
-      failure = "cannot write " + path + ": " + errorText(wrote < 0 ? errno : ENOSPC);
+      failure = "cannot write " + path + ": " + errnoText(wrote < 0 ? errno : ENOSPC);
       ::close(fd);
       return false;
     }
     done += static_cast<std::size_t>(wrote);
   }
   if (::close(fd) != 0) {
-    failure = "cannot write " + path + ": " + errorText(errno);
+    failure = "cannot write " + path + ": " + errnoText(errno);
     return false;
   }
   return true;
@@ -84,7 +79,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 bool removeReportFile(const std::string& path, std::string& failure) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-  failure = "cannot remove " + path + ": " + errorText(errno);
+  failure = "cannot remove " + path + ": " + errnoText(errno);
   return false;
 }
 

@@ -8,17 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "platform/posix/posix_errors.h"
 #include "platform/work_files.h"
 
 namespace platform {
 namespace {
-
-std::string errorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
@@ -41,7 +36,7 @@ int openRegularAt(int at, const std::string& name, const std::string& path, Link
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     failure = errno == ELOOP && noFollow ? path + " is a symbolic link"
-                                         : "cannot open " + path + ": " + errorText(errno);
+                                         : "cannot open " + path + ": " + errnoText(errno);
     return -1;
   }
   struct stat info;
@@ -74,7 +69,7 @@ bool copyBytes(int in, int out, std::uint64_t limit, const std::string& from, co
     const ssize_t got = ::read(in, buffer, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      failure = "cannot read " + from + ": " + errorText(errno);
+      failure = "cannot read " + from + ": " + errnoText(errno);
       return false;
     }
     if (got == 0) return true;
@@ -82,7 +77,7 @@ bool copyBytes(int in, int out, std::uint64_t limit, const std::string& from, co
       const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
-        failure = "cannot write " + to + ": " + errorText(put < 0 ? errno : ENOSPC);
+        failure = "cannot write " + to + ": " + errnoText(put < 0 ? errno : ENOSPC);
         return false;
       }
       done += put;
@@ -97,7 +92,7 @@ bool writeAll(int fd, const std::string& bytes, const std::string& path, std::st
     const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      failure = "cannot write " + path + ": " + errorText(put < 0 ? errno : ENOSPC);
+      failure = "cannot write " + path + ": " + errnoText(put < 0 ? errno : ENOSPC);
       return false;
     }
     done += static_cast<std::size_t>(put);
@@ -108,7 +103,7 @@ bool writeAll(int fd, const std::string& bytes, const std::string& path, std::st
 // Closes a file written to, where a failure can still be a write's.
 bool closeWritten(int fd, const std::string& path, bool written, std::string& failure) {
   if (::close(fd) == 0 || !written) return written;
-  failure = "cannot write " + path + ": " + errorText(errno);
+  failure = "cannot write " + path + ": " + errnoText(errno);
   return false;
 }
 
@@ -139,7 +134,7 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
               std::string& failure) {
   DIR* entries = ::fdopendir(from);
   if (!entries) {
-    failure = "cannot read the folder " + fromPath + ": " + errorText(errno);
+    failure = "cannot read the folder " + fromPath + ": " + errnoText(errno);
     ::close(from);
     ::close(to);
     return false;
@@ -150,7 +145,7 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
     const dirent* entry = ::readdir(entries);
     if (!entry) {
       if (errno != 0) {
-        failure = "cannot read the folder " + fromPath + ": " + errorText(errno);
+        failure = "cannot read the folder " + fromPath + ": " + errnoText(errno);
         copied = false;
       }
       break;
@@ -161,15 +156,15 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
     const int at = ::dirfd(entries);
     struct stat info;
     if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      failure = "cannot examine " + source + ": " + errorText(errno);
+      failure = "cannot examine " + source + ": " + errnoText(errno);
       copied = false;
     } else if (S_ISLNK(info.st_mode)) {
       const std::optional<std::string> text = linkTextAt(at, name);
       if (!text) {
-        failure = "cannot read the link " + source + ": " + errorText(errno);
+        failure = "cannot read the link " + source + ": " + errnoText(errno);
         copied = false;
       } else if (::symlinkat(text->c_str(), to, name.c_str()) != 0) {
-        failure = "cannot make the link " + target + ": " + errorText(errno);
+        failure = "cannot make the link " + target + ": " + errnoText(errno);
         copied = false;
       }
     } else if (S_ISREG(info.st_mode)) {
@@ -177,11 +172,11 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
       const int out = in < 0 ? -1
                              : ::openat(to, name.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (in >= 0 && out < 0) failure = "cannot create " + target + ": " + errorText(errno);
+      if (in >= 0 && out < 0) failure = "cannot create " + target + ": " + errnoText(errno);
       std::uint64_t total = 0;
       copied = out >= 0 && copyBytes(in, out, 0, source, target, failure, total);
       if (copied && ::fchmod(out, info.st_mode & 0777) != 0) {
-        failure = "cannot set the mode of " + target + ": " + errorText(errno);
+        failure = "cannot set the mode of " + target + ": " + errnoText(errno);
         copied = false;
       }
       if (in >= 0) ::close(in);
@@ -189,7 +184,7 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
     } else if (S_ISDIR(info.st_mode)) {
       const int inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (inner < 0) {
-        failure = "cannot open the folder " + source + ": " + errorText(errno);
+        failure = "cannot open the folder " + source + ": " + errnoText(errno);
         copied = false;
         break;
       }
@@ -197,7 +192,7 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
       if (::mkdirat(to, name.c_str(), 0700) == 0)
         made = ::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (made < 0 || ::fchmod(made, folderCopyMode(info.st_mode)) != 0) {
-        failure = "cannot make the folder " + target + ": " + errorText(errno);
+        failure = "cannot make the folder " + target + ": " + errnoText(errno);
         if (made >= 0) ::close(made);
         ::close(inner);
         copied = false;
@@ -218,7 +213,7 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
 bool emptyAt(int fd, const std::string& path, std::string& failure) {
   DIR* entries = ::fdopendir(fd);
   if (!entries) {
-    failure = "cannot read " + path + ": " + errorText(errno);
+    failure = "cannot read " + path + ": " + errnoText(errno);
     ::close(fd);
     return false;
   }
@@ -228,7 +223,7 @@ bool emptyAt(int fd, const std::string& path, std::string& failure) {
     const dirent* entry = ::readdir(entries);
     if (!entry) {
       if (errno != 0) {
-        failure = "cannot read " + path + ": " + errorText(errno);
+        failure = "cannot read " + path + ": " + errnoText(errno);
         emptied = false;
       }
       break;
@@ -237,7 +232,7 @@ bool emptyAt(int fd, const std::string& path, std::string& failure) {
     if (name == "." || name == "..") continue;
     if (::unlinkat(::dirfd(entries), name.c_str(), 0) == 0) continue;
     if (errno != EISDIR && errno != EPERM) {
-      failure = "cannot remove " + path + "/" + name + ": " + errorText(errno);
+      failure = "cannot remove " + path + "/" + name + ": " + errnoText(errno);
       emptied = false;
       break;
     }
@@ -253,7 +248,7 @@ bool emptyAt(int fd, const std::string& path, std::string& failure) {
                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0 || !emptyAt(opened, path + "/" + name, failure) ||
         ::unlinkat(::dirfd(entries), name.c_str(), AT_REMOVEDIR) != 0) {
-      if (failure.empty()) failure = "cannot remove " + path + "/" + name + ": " + errorText(errno);
+      if (failure.empty()) failure = "cannot remove " + path + "/" + name + ": " + errnoText(errno);
       emptied = false;
       break;
     }
@@ -266,14 +261,14 @@ bool emptyAt(int fd, const std::string& path, std::string& failure) {
 
 bool makeFolder(const std::string& path, std::string& failure) {
   if (::mkdir(path.c_str(), 0700) == 0) return true;
-  failure = "cannot make the folder " + path + ": " + errorText(errno);
+  failure = "cannot make the folder " + path + ": " + errnoText(errno);
   return false;
 }
 
 bool emptyFolder(const std::string& path, std::string& failure) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    failure = "cannot open the folder " + path + ": " + errorText(errno);
+    failure = "cannot open the folder " + path + ": " + errnoText(errno);
     return false;
   }
   return emptyAt(fd, path, failure);
@@ -282,7 +277,7 @@ bool emptyFolder(const std::string& path, std::string& failure) {
 bool removeTree(const std::string& path, std::string& failure) {
   if (!emptyFolder(path, failure)) return false;
   if (::rmdir(path.c_str()) == 0) return true;
-  failure = "cannot remove the folder " + path + ": " + errorText(errno);
+  failure = "cannot remove the folder " + path + ": " + errnoText(errno);
   return false;
 }
 
@@ -306,7 +301,7 @@ bool isExecutableFile(const std::string& path, Links links) {
 bool isRegularFile(const std::string& path, std::string& failure) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) {
-    failure = "cannot open " + path + ": " + errorText(errno);
+    failure = "cannot open " + path + ": " + errnoText(errno);
     return false;
   }
   if (S_ISREG(info.st_mode)) return true;
@@ -321,7 +316,7 @@ bool copyRegularFile(const std::string& from, const std::string& to, std::uint64
   ::unlink(to.c_str());
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (out < 0) {
-    failure = "cannot create " + to + ": " + errorText(errno);
+    failure = "cannot create " + to + ": " + errnoText(errno);
     ::close(in);
     return false;
   }
@@ -335,7 +330,7 @@ bool copyRegularFile(const std::string& from, const std::string& to, std::uint64
 bool copyTree(const std::string& from, const std::string& to, std::string& failure) {
   const int source = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (source < 0) {
-    failure = "cannot open the folder " + from + ": " + errorText(errno);
+    failure = "cannot open the folder " + from + ": " + errnoText(errno);
     return false;
   }
   struct stat info;
@@ -343,7 +338,7 @@ bool copyTree(const std::string& from, const std::string& to, std::string& failu
   if (::fstat(source, &info) == 0 && ::mkdir(to.c_str(), 0700) == 0)
     made = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (made < 0 || ::fchmod(made, folderCopyMode(info.st_mode)) != 0) {
-    failure = "cannot make the folder " + to + ": " + errorText(errno);
+    failure = "cannot make the folder " + to + ": " + errnoText(errno);
     if (made >= 0) ::close(made);
     ::close(source);
     return false;
@@ -355,12 +350,12 @@ bool createFile(const std::string& path, const std::string& bytes, unsigned mode
                 std::string& failure) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    failure = "cannot create " + path + ": " + errorText(errno);
+    failure = "cannot create " + path + ": " + errnoText(errno);
     return false;
   }
   bool written = writeAll(fd, bytes, path, failure);
   if (written && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
-    failure = "cannot set the mode of " + path + ": " + errorText(errno);
+    failure = "cannot set the mode of " + path + ": " + errnoText(errno);
     written = false;
   }
   return closeWritten(fd, path, written, failure);
@@ -371,7 +366,7 @@ bool setFileMode(const std::string& path, unsigned mode, std::string& failure) {
   // the path is examined first. Only the judge's own files are set.
   if (!isRegularFile(path, failure)) return false;
   if (::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0) return true;
-  failure = "cannot set the mode of " + path + ": " + errorText(errno);
+  failure = "cannot set the mode of " + path + ": " + errnoText(errno);
   return false;
 }
 
@@ -385,7 +380,7 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
     const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      failure = "cannot read " + path + ": " + errorText(errno);
+      failure = "cannot read " + path + ": " + errnoText(errno);
       ::close(fd);
       return std::nullopt;
     }
@@ -400,7 +395,7 @@ std::optional<std::vector<std::string>> folderEntries(const std::string& path,
                                                       std::string& failure) {
   DIR* entries = ::opendir(path.c_str());
   if (!entries) {
-    failure = "cannot read the folder " + path + ": " + errorText(errno);
+    failure = "cannot read the folder " + path + ": " + errnoText(errno);
     return std::nullopt;
   }
   std::vector<std::string> names;
@@ -414,7 +409,7 @@ std::optional<std::vector<std::string>> folderEntries(const std::string& path,
   const int error = errno;
   ::closedir(entries);
   if (error != 0) {
-    failure = "cannot read the folder " + path + ": " + errorText(error);
+    failure = "cannot read the folder " + path + ": " + errnoText(error);
     return std::nullopt;
   }
   return names;

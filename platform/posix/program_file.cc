@@ -8,18 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "platform/child_process.h"
+#include "platform/posix/posix_errors.h"
 
 namespace platform {
 namespace {
-
-std::string errorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 // Whether the kernel was taught formats of its own (binfmt_misc: a jar run
 // by Java, a foreign machine's program through an emulator): then a file
@@ -88,7 +83,7 @@ std::string contentProblem(const std::string& path) {
   const int error = executableFileError(interpreter);
   if (error == 0) return "";
   if (error == ENOENT) return "its #! line names " + interpreter + ", which is missing";
-  return "its #! line names " + interpreter + ", which cannot be run: " + errorText(error);
+  return "its #! line names " + interpreter + ", which cannot be run: " + errnoText(error);
 }
 
 }  // namespace
@@ -150,7 +145,7 @@ std::string whyCannotStart(const std::string& program) {
       return "permission denied";
     }
     default:
-      return errorText(error);
+      return errnoText(error);
   }
 }
 
@@ -165,7 +160,7 @@ std::string startErrorText(int error) {
     case EISDIR:
       return "it is a folder";
     default:
-      return errorText(error);
+      return errnoText(error);
   }
 }
 
