@@ -296,6 +296,31 @@ int spinAutoReapedChildren(int count, double seconds) {
   return errno == ECHILD ? 0 : 2;
 }
 
+// Waits for the byte a child writes into the pipe once it is set up, and
+// closes both ends.
+void awaitReady(int ready[2]) {
+  ::close(ready[1]);
+  char byte;
+  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+  ::close(ready[0]);
+}
+
+// killAll() empties the box and so ends the child, whose wait then shows
+// it killed.
+void expectKillAllEnds(BoxCgroup& box, pid_t child) {
+  const bool killed = box.killAll();
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(0u, box.processCount());
+  if (!killed) ::kill(child, SIGKILL);  // so that the wait ends
+  const int status = waitFor(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+// Waits up to a second for a child started in the box to have joined it.
+void waitUntilJoined(const BoxCgroup& box) {
+  for (int i = 0; i < 1000 && box.processCount() == 0; ++i) ::usleep(1000);
+}
+
 TEST(BoxCgroup, MakesItsFoldersAndRemovesThem) {
   BOX_OR_SKIP(box);
   ASSERT_FALSE(box->folders().empty());
@@ -303,9 +328,8 @@ TEST(BoxCgroup, MakesItsFoldersAndRemovesThem) {
   EXPECT_EQ(box->version() == 1 ? box->folders().size() : 1u, box->joinDescriptors().size());
   std::string why;
   ASSERT_TRUE(box->setLimits(64 * MiB, 16, why)) << why;
-  const CgroupUsage usage = box->usage();
-  EXPECT_EQ(0u, usage.processes);
-  EXPECT_FALSE(usage.memoryLimitHit);
+  EXPECT_EQ(0u, box->processCount());
+  EXPECT_FALSE(box->usage().memoryLimitHit);
   const std::vector<std::string> folders = box->folders();
   ASSERT_TRUE(box->remove(why)) << why;
   for (const std::string& folder : folders) EXPECT_FALSE(exists(folder)) << folder;
@@ -331,7 +355,7 @@ TEST(BoxCgroup, CountsTheCpuOfChildrenTheKernelReaps) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const CgroupUsage usage = box->usage();
   EXPECT_GE(usage.cpuSeconds, 4 * 0.05 * 0.95);
-  EXPECT_EQ(0u, usage.processes);
+  EXPECT_EQ(0u, box->processCount());
 }
 
 TEST(BoxCgroup, CountsMemoryThatNoProcessMaps) {
@@ -398,9 +422,9 @@ TEST(BoxCgroup, LimitsTheNumberOfProcesses) {
   const int status = waitFor(child);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(7, WEXITSTATUS(status));  // the child itself is the eighth
-  EXPECT_EQ(7u, box->usage().processes);
+  EXPECT_EQ(7u, box->processCount());
   EXPECT_TRUE(box->killAll());
-  EXPECT_EQ(0u, box->usage().processes);
+  EXPECT_EQ(0u, box->processCount());
 }
 
 TEST(BoxCgroup, KillsATreeThatForksHidesAndStops) {
@@ -431,17 +455,9 @@ TEST(BoxCgroup, KillsATreeThatForksHidesAndStops) {
     ::pause();
     return 0;
   });
-  ::close(ready[1]);
-  char byte;
-  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
-  ::close(ready[0]);
-  EXPECT_GE(box->usage().processes, 3u);
-  const bool killed = box->killAll();
-  EXPECT_TRUE(killed);
-  EXPECT_EQ(0u, box->usage().processes);
-  if (!killed) ::kill(child, SIGKILL);  // so that the wait ends
-  const int status = waitFor(child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_NO_FATAL_FAILURE(awaitReady(ready));
+  EXPECT_GE(box->processCount(), 3u);
+  expectKillAllEnds(*box, child);
 }
 
 // A thread group whose first thread has ended: the leader is a zombie, its
@@ -469,19 +485,10 @@ TEST(BoxCgroup, KillsAGroupWhoseLeaderIsAZombie) {
     ::syscall(SYS_exit, 0);  // this thread only
     return 0;
   });
-  ::close(ready[1]);
-  char byte;
-  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
-  ::close(ready[0]);
-  const CgroupUsage usage = box->usage();
-  EXPECT_EQ(1u, usage.processes);
-  EXPECT_GE(usage.peakMemoryBytes, 32 * MiB);
-  const bool killed = box->killAll();
-  EXPECT_TRUE(killed);
-  EXPECT_EQ(0u, box->usage().processes);
-  if (!killed) ::kill(child, SIGKILL);  // so that the wait ends
-  const int status = waitFor(child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_NO_FATAL_FAILURE(awaitReady(ready));
+  EXPECT_EQ(1u, box->processCount());
+  EXPECT_GE(box->usage().peakMemoryBytes, 32 * MiB);
+  expectKillAllEnds(*box, child);
 }
 
 TEST(BoxCgroup, JoinsAChildThatWaitsForIt) {
@@ -498,7 +505,7 @@ TEST(BoxCgroup, JoinsAChildThatWaitsForIt) {
   ::close(go[0]);
   std::string why;
   EXPECT_TRUE(box->joinPid(child, why)) << why;
-  EXPECT_EQ(1u, box->usage().processes);
+  EXPECT_EQ(1u, box->processCount());
   ASSERT_EQ(1, ::write(go[1], "x", 1));
   ::close(go[1]);
   const int status = waitFor(child);
@@ -531,7 +538,7 @@ TEST(BoxCgroup, ResetStartsTheNextRunAfresh) {
   EXPECT_TRUE(usage.memoryLimitReached);
   ASSERT_TRUE(box->reset(why)) << why;
   usage = box->usage();
-  EXPECT_EQ(0u, usage.processes);
+  EXPECT_EQ(0u, box->processCount());
   EXPECT_LT(usage.cpuSeconds, 0.01);
   EXPECT_LT(usage.peakMemoryBytes, 4 * MiB);
   EXPECT_FALSE(usage.memoryLimitHit);
@@ -558,8 +565,8 @@ TEST(BoxCgroup, GoingKillsWhatIsLeftAndRemovesItsFolders) {
     return 0;
   });
   // Once it is in, it shows in the count.
-  for (int i = 0; i < 1000 && box->usage().processes == 0; ++i) ::usleep(1000);
-  ASSERT_EQ(1u, box->usage().processes);
+  waitUntilJoined(*box);
+  ASSERT_EQ(1u, box->processCount());
   const std::vector<std::string> folders = box->folders();
   box.reset();
   for (const std::string& folder : folders) EXPECT_FALSE(exists(folder)) << folder;
@@ -587,8 +594,8 @@ TEST(BoxCgroup, AV2CgroupCountsAndKills) {
     ::pause();
     return 0;
   });
-  for (int i = 0; i < 1000 && box->usage().processes == 0; ++i) ::usleep(1000);
-  EXPECT_EQ(1u, box->usage().processes);
+  waitUntilJoined(*box);
+  EXPECT_EQ(1u, box->processCount());
   ASSERT_TRUE(box->reset(why)) << why;
   const int killed = waitFor(sleeper);
   EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
@@ -651,7 +658,7 @@ TEST(BoxCgroup, DISABLED_Cost) {
       ::pause();
       return 0;
     });
-    while (box->usage().processes == 0) ::usleep(100);
+    while (box->processCount() == 0) ::usleep(100);
     at = Clock::now();
     ASSERT_TRUE(box->killAll());
     kill += Clock::now() - at;

@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <iterator>
 #include <string_view>
 
@@ -158,12 +157,6 @@ std::string childPath(const std::string& parent, const std::string& name) {
   return parent == "/" ? "/" + name : parent + "/" + name;
 }
 
-std::string decimal(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
-  return text;
-}
-
 bool readSelf(std::vector<CgroupMembership>& memberships, std::vector<CgroupMount>& mounts,
               std::string& why) {
   std::string text;
@@ -200,14 +193,13 @@ const char* const V1_FILE_NAMES[] = {
     "memory.failcnt",
     "memory.memsw.failcnt",
     "memory.oom_control",
-    "pids.current",
     "pids.max",
     "freezer.state",
     "",
 };
 const char* const V2_FILE_NAMES[] = {
-    "cpu.stat", "memory.peak",   "memory.current", "memory.max", "memory.swap.max", "",
-    "",         "memory.events", "pids.current",   "pids.max",   "cgroup.freeze",   "cgroup.kill",
+    "cpu.stat", "memory.peak",   "memory.current", "memory.max",    "memory.swap.max", "",
+    "",         "memory.events", "pids.max",       "cgroup.freeze", "cgroup.kill",
 };
 
 }  // namespace
@@ -333,7 +325,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV2(const std::string& name, bool nee
     std::unique_ptr<BoxCgroup> box(new BoxCgroup());
     box->version_ = 2;
     box->needControllers_ = needControllers;
-    box->folders_.push_back(Folder{folder, childPath(place, name), {}, -1});
+    box->folders_.push_back(Folder{folder, childPath(place, name), {}});
     if (!box->open(why)) return nullptr;
     return box;
   }
@@ -388,7 +380,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV1(const std::string& name,
       const std::string folder = parent + "/" + name;
       if (::mkdir(folder.c_str(), 0755) == 0) {
         box->folders_.push_back(
-            Folder{folder, childPath(place, name), {std::string(wanted.controller)}, -1});
+            Folder{folder, childPath(place, name), {std::string(wanted.controller)}});
         folderMounts.push_back(mount);
         made = true;
         break;
@@ -410,6 +402,12 @@ std::unique_ptr<BoxCgroup> BoxCgroup::createV1(const std::string& name,
   return box;
 }
 
+std::vector<std::string> BoxCgroup::folders() const {
+  std::vector<std::string> paths;
+  for (const Folder& folder : folders_) paths.push_back(folder.path);
+  return paths;
+}
+
 int BoxCgroup::folderOf(const char* controller) const {
   if (version_ == 2) return 0;
   for (std::size_t i = 0; i < folders_.size(); ++i) {
@@ -419,7 +417,6 @@ int BoxCgroup::folderOf(const char* controller) const {
 }
 
 bool BoxCgroup::open(std::string& why) {
-  for (const Folder& folder : folders_) folderPaths_.push_back(folder.path);
   if (version_ == 2) {
     folderFd_ = ::open(folders_[0].path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) {
@@ -433,7 +430,6 @@ bool BoxCgroup::open(std::string& why) {
   files_ = files;
   swapCounted_ = files_[swapLimitFile] >= 0;
   joinFds_ = procs;
-  for (std::size_t i = 0; i < folders_.size(); ++i) folders_[i].procs = procs[i];
   return readBases(why);
 }
 
@@ -486,7 +482,6 @@ bool BoxCgroup::openFiles(Files& files, std::vector<int>& procs, std::string& wh
     take(swapFailuresFile, "memory", O_RDONLY, false);
     take(eventsFile, "memory", O_RDONLY, true);
     take(cpuFile, "cpuacct", O_RDONLY, true);
-    take(tasksFile, "pids", O_RDONLY, true);
     take(tasksLimitFile, "pids", O_RDWR, true);
     if (folderOf("freezer") >= 0) take(freezerFile, "freezer", O_RDWR, true);
     // The peak with swap where swap is counted. Reset by writing 0.
@@ -511,7 +506,6 @@ bool BoxCgroup::openFiles(Files& files, std::vector<int>& procs, std::string& wh
       take(eventsFile, "", O_RDONLY, true);
       take(peakFile, "", O_RDWR, false);
       if (ok && files[peakFile] < 0) take(currentFile, "", O_RDONLY, true);
-      take(tasksFile, "", O_RDONLY, true);
       take(tasksLimitFile, "", O_RDWR, true);
     }
   }
@@ -531,7 +525,6 @@ BoxCgroup::~BoxCgroup() {
 void BoxCgroup::closeAll() {
   for (int& fd : files_) closeFd(fd);
   for (int& fd : joinFds_) closeFd(fd);
-  for (Folder& folder : folders_) folder.procs = -1;
   closeFd(folderFd_);
 }
 
@@ -576,7 +569,7 @@ bool BoxCgroup::applyLimits(std::string& why) {
     return true;
   };
   const std::string none = version_ == 1 ? "-1" : "max";
-  const std::string memory = memoryLimit_ ? decimal(memoryLimit_) : none;
+  const std::string memory = memoryLimit_ ? std::to_string(memoryLimit_) : none;
   if (version_ == 1 && files_[swapLimitFile] >= 0) {
     // The limit with swap may never be below the one without, so it moves
     // first when the limit rises and last when it falls.
@@ -593,7 +586,7 @@ bool BoxCgroup::applyLimits(std::string& why) {
     if (!put(memoryLimitFile, memory)) return false;
     if (version_ == 2 && files_[swapLimitFile] >= 0 && !put(swapLimitFile, "0")) return false;
   }
-  if (!put(tasksLimitFile, processLimit_ ? decimal(processLimit_) : "max")) return false;
+  if (!put(tasksLimitFile, processLimit_ ? std::to_string(processLimit_) : "max")) return false;
   // The limit as the kernel keeps it, rounded down to pages.
   effectiveMemoryLimit_ = memoryLimit_;
   std::string text;
@@ -616,10 +609,10 @@ int BoxCgroup::joinSelf(const std::vector<int>& descriptors) {
 }
 
 bool BoxCgroup::joinPid(int pid, std::string& why) {
-  const std::string text = decimal(static_cast<std::uint64_t>(pid));
-  for (const Folder& folder : folders_) {
-    if (const int error = writeAt(folder.procs, text)) {
-      why = "cannot move process " + text + " into " + folder.path + ": " + errnoText(error);
+  const std::string text = std::to_string(pid);
+  for (std::size_t i = 0; i < folders_.size(); ++i) {
+    if (const int error = writeAt(joinFds_[i], text)) {
+      why = "cannot move process " + text + " into " + folders_[i].path + ": " + errnoText(error);
       return false;
     }
   }
@@ -713,15 +706,12 @@ bool BoxCgroup::usage(CgroupUsage& figures, std::string& why) const {
       figures.memoryLimitReached = since(max, maxBase_) > 0;
     }
   }
-  if (files_[tasksFile] >= 0 && number(tasksFile, value)) figures.tasks = value;
-  std::vector<int> pids;
-  if (members(pids, false)) {
-    figures.processes = pids.size();
-  } else if (ok) {
-    why = "cannot list the processes of the box";
-    ok = false;
-  }
   return ok;
+}
+
+std::size_t BoxCgroup::processCount() const {
+  std::vector<int> pids;
+  return members(pids, false) ? pids.size() : 0;
 }
 
 bool BoxCgroup::readBases(std::string& why) {
@@ -822,7 +812,7 @@ bool BoxCgroup::inBox(const std::string& procCgroupFile) const {
 }
 
 bool BoxCgroup::holds(int pid) const {
-  const std::string process = "/proc/" + decimal(static_cast<std::uint64_t>(pid));
+  const std::string process = "/proc/" + std::to_string(pid);
   if (inBox(process + "/cgroup")) return true;
   // A leader that has ended is shown in the root cgroup while its other
   // threads live on in the box: the group is the box's if one of them is.
@@ -913,7 +903,7 @@ bool BoxCgroup::reset(std::string& why) {
     }
     if (const auto current = parseCgroupNumber(text); current && *current > 0) {
       // EAGAIN: not all of it could go; what is left counts in the next peak.
-      writeFile(folders_[0].path + "/memory.reclaim", decimal(*current));
+      writeFile(folders_[0].path + "/memory.reclaim", std::to_string(*current));
     }
     if (files_[peakFile] >= 0 && writeAt(files_[peakFile], "reset\n") != 0) {
       return recreate(why);

@@ -17,14 +17,14 @@
 //   when that is not writable. Box limits so nest inside the judge's own.
 //
 // Memory is the cgroup's whole charge: anonymous memory, page tables, file
-// cache and shared memory, swap included where the kernel counts it
-// (swapCounted()). The file cache a run leaves (its output file's pages)
+// cache and shared memory, swap included where the kernel counts it (v1
+// memsw, v2 memory.swap.max). The file cache a run leaves (its output file's pages)
 // stays charged until reclaimed; reset() reclaims what it can before the
 // next run. Files left in a tmpfs stay charged as long as they exist: a box
 // reused clears its tmpfs first.
 //
-// usage() may be called from any thread while a run goes on; the other
-// members from one thread at a time. A child joins with joinSelf() before
+// usage() and processCount() may be called from any thread while a run
+// goes on; the other members from one thread at a time. A child joins with joinSelf() before
 // it drops its privileges.
 #pragma once
 
@@ -56,8 +56,6 @@ struct CgroupUsage {
   // do that, so on its own it is no verdict; with a program that failed,
   // it says why.
   bool memoryLimitReached = false;
-  std::uint64_t processes = 0;  // live now (thread groups, sub-cgroups included)
-  std::uint64_t tasks = 0;      // threads live now, as the process limit counts them
 };
 
 // Which cgroups create() may make. Only tests narrow it.
@@ -85,8 +83,7 @@ class BoxCgroup {
 
   int version() const { return version_; }  // 1 or 2
   // The cgroup's folders, one per v1 hierarchy, or the one v2 folder.
-  const std::vector<std::string>& folders() const { return folderPaths_; }
-  bool swapCounted() const { return swapCounted_; }
+  std::vector<std::string> folders() const;
 
   // The memory limit in bytes (swap counted where the kernel offers memsw
   // or memory.swap.max, which is set to 0) and the number of tasks
@@ -110,6 +107,10 @@ class BoxCgroup {
   // which and why.
   CgroupUsage usage() const;
   bool usage(CgroupUsage& figures, std::string& why) const;
+  // The processes in it now, thread groups in the cgroups below it
+  // included; 0 when they cannot be listed. A walk of its folders, so not
+  // part of usage(), which a run samples often.
+  std::size_t processCount() const;
 
   // Kills every process in it, and in any cgroup below it, until none is
   // left (v2: cgroup.kill where present; else rounds of SIGKILL over
@@ -134,7 +135,6 @@ class BoxCgroup {
     std::string path;        // the cgroup's folder
     std::string cgroupPath;  // its path in the hierarchy, as /proc/PID/cgroup shows it
     std::vector<std::string> controllers;
-    int procs = -1;  // cgroup.procs, for writing
   };
   // The files read and written after creation, kept open: a read is one
   // pread, and v2's memory.peak resets per open file.
@@ -147,7 +147,6 @@ class BoxCgroup {
     failuresFile,      // v1 memory.failcnt
     swapFailuresFile,  // v1 memory.memsw.failcnt
     eventsFile,        // v1 memory.oom_control, v2 memory.events
-    tasksFile,         // pids.current
     tasksLimitFile,    // pids.max
     freezerFile,       // v1 freezer.state, v2 cgroup.freeze
     killFile,          // v2 cgroup.kill
@@ -186,8 +185,7 @@ class BoxCgroup {
   bool swapCounted_ = false;
   bool removed_ = false;
   std::vector<Folder> folders_;
-  std::vector<std::string> folderPaths_;
-  std::vector<int> joinFds_;
+  std::vector<int> joinFds_;  // each folder's cgroup.procs, for writing
   int folderFd_ = -1;
   Files files_ = noFiles();
   std::uint64_t memoryLimit_ = 0;
