@@ -17,14 +17,14 @@ set -euo pipefail
 kit_synopsis="scripts/cms-task.sh DEST   (makes DEST/colouredgraph/ for cmsImportTask)"
 # shellcheck source=lib/cli.sh
 . "$(dirname "$0")/lib/cli.sh"
+# shellcheck source=lib/packaging.sh
+. "$(dirname "$0")/lib/packaging.sh"
 kit_options "$@"
-[ $# -eq 1 ] || kit_usage_error "one argument, DEST, is taken"
-[ -n "$1" ] || kit_usage_error "DEST is empty"
+package_arguments "$@"
 kit=$kit_top
 testgen=$(kit_program TESTGEN)
 checker=$(kit_program CHECKER_CMS)
-mkdir -p "$1"
-dest=$(cd "$1" && pwd)
+dest=$(package_dest "$1")
 task=$dest/colouredgraph
 if [ -z "$testgen" ] || [ -z "$checker" ]; then
   "$kit/scripts/install-deps.sh" build
@@ -54,15 +54,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The tests in CMS's order: input0 and input1 the samples, then x_1 ... x_9.
-lf() { sed 's/\r$//' "$1" > "$2"; }
-(cd "$work" && "$testgen" < "$kit/testgen/default-sizes.txt" > /dev/null)
-mkdir "$work/five"
-(cd "$work/five" && echo 5 | "$testgen" > /dev/null)
-tests=("$kit/examples/x_3" "$work/five/x_1")
-for n in 1 2 3 4 5 6 7 8 9; do tests+=("$work/x_$n"); done
-for i in "${!tests[@]}"; do
-  lf "${tests[$i]}.tst" "$task/input/input$i.txt"
-  lf "${tests[$i]}.ans" "$task/output/output$i.txt"
+package_tests "$testgen" "$work"
+for i in "${!package_tests[@]}"; do
+  package_lf "${package_tests[$i]}.tst" "$task/input/input$i.txt"
+  package_lf "${package_tests[$i]}.ans" "$task/output/output$i.txt"
 done
 for i in 0 1; do
   cp "$task/input/input$i.txt" "$task/att/sample$((i + 1))_input.txt"

@@ -14,14 +14,16 @@ set -euo pipefail
 kit_synopsis="scripts/problem-package.sh DEST   (makes DEST/colouredgraph/ and DEST/colouredgraph.zip)"
 # shellcheck source=lib/cli.sh
 . "$(dirname "$0")/lib/cli.sh"
+# shellcheck source=lib/packaging.sh
+. "$(dirname "$0")/lib/packaging.sh"
 kit_options "$@"
-[ $# -eq 1 ] || kit_usage_error "one argument, DEST, is taken"
-[ -n "$1" ] || kit_usage_error "DEST is empty"
+package_arguments "$@"
 kit=$kit_top
 # Before the cd below: a relative path is the caller's.
 testgen=$(kit_program TESTGEN)
-mkdir -p "$1"
-dest=$(cd "$1" && pwd)
+# Before any build: without python3 there is no zip to make.
+command -v python3 >/dev/null || { echo "problem-package.sh: python3 makes the zip" >&2; exit 2; }
+dest=$(package_dest "$1")
 problem=$dest/colouredgraph
 cd "$kit"  # the sources below are named from the kit's top
 if [ -z "$testgen" ]; then
@@ -29,7 +31,6 @@ if [ -z "$testgen" ]; then
   kit_build release testgen
   testgen=$kit/build/release/testgen/testgen
 fi
-command -v python3 >/dev/null || { echo "problem-package.sh: python3 makes the zip" >&2; exit 2; }
 
 die() { echo "problem-package.sh: $*" >&2; exit 1; }
 
@@ -45,20 +46,17 @@ cp "$kit/package/problem.en.tex" "$problem/problem_statement/"
 # the slow example needs far more than the 2 or 3 seconds they let it run.
 cp "$kit/package/.timelimit" "$problem/.timelimit"
 
-lf() { sed 's/\r$//' "$1" > "$2"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && "$testgen" < "$kit/testgen/default-sizes.txt" > /dev/null)
-for n in 1 2 3 4 5 6 7 8 9; do
-  lf "$work/x_$n.tst" "$problem/data/secret/x_$n.in"
-  lf "$work/x_$n.ans" "$problem/data/secret/x_$n.ans"
+package_tests "$testgen" "$work"
+for i in 0 1; do
+  package_lf "${package_tests[$i]}.tst" "$problem/data/sample/$((i + 1)).in"
+  package_lf "${package_tests[$i]}.ans" "$problem/data/sample/$((i + 1)).ans"
 done
-lf "$kit/examples/x_3.tst" "$problem/data/sample/1.in"
-lf "$kit/examples/x_3.ans" "$problem/data/sample/1.ans"
-mkdir "$work/five"
-(cd "$work/five" && echo 5 | "$testgen" > /dev/null)
-lf "$work/five/x_1.tst" "$problem/data/sample/2.in"
-lf "$work/five/x_1.ans" "$problem/data/sample/2.ans"
+for n in 1 2 3 4 5 6 7 8 9; do
+  package_lf "${package_tests[$((n + 1))]}.tst" "$problem/data/secret/x_$n.in"
+  package_lf "${package_tests[$((n + 1))]}.ans" "$problem/data/secret/x_$n.ans"
+done
 
 # A program as one flat folder of sources and its build. DOMjudge stores an
 # output validator's files under their base names alone, losing subfolders,
@@ -107,8 +105,7 @@ for source in checklib/* pcscreen/* platform/* platform/posix/*; do
 done
 # The validator's sources, its command line's answers (cli/) among them,
 # with the version header CMake would generate.
-version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || die "no version in CMakeLists.txt"
+version=$(kit_version)
 stage=$work/stage
 mkdir -p "$stage/kit"
 cp --parents problem/problem_facts.h validator/test_format.h validator/test_format.cc \
