@@ -7,8 +7,10 @@
 #                                       GoogleTest, python3-yaml (the package check),
 #                                       the style checkers clang-format and shellcheck,
 #                                       mandoc (the man pages), pkg-config,
+#                                       lintian (the Debian package's check),
 #                                       xmllint and chromium (the pictures),
-#                                       the Python modules CMS's code imports
+#                                       the Python modules CMS's code imports, for
+#                                       Debian's python3 (scripts/lib/cms-modules.sh)
 #   scripts/install-deps.sh benchmark   build, plus Google Benchmark, valgrind
 # Several jobs may be named; the default is build. As root it runs apt-get,
 # else through sudo; with neither, it prints the apt-get line to run as root
@@ -17,13 +19,20 @@ set -euo pipefail
 kit_synopsis="scripts/install-deps.sh [build | fuzz | test | benchmark]..."
 # shellcheck source=lib/cli.sh
 . "$(dirname "$0")/lib/cli.sh"
+# shellcheck source=lib/cms-modules.sh
+. "$(dirname "$0")/lib/cms-modules.sh"
 kit_options "$@"
 
 need=()
 want() {  # want PACKAGE TEST...: the package, unless the test succeeds
-  local package=$1
+  local package=$1 needed
   shift
-  "$@" >/dev/null 2>&1 || need+=("$package")
+  "$@" >/dev/null 2>&1 && return
+  # Once, however many of the jobs named want it.
+  for needed in "${need[@]}"; do
+    [ "$needed" != "$package" ] || return 0
+  done
+  need+=("$package")
 }
 has() { command -v "$1"; }
 
@@ -50,23 +59,15 @@ for job in "${@:-build}"; do
       want clang-format has clang-format
       want mandoc has mandoc
       want pkg-config has pkg-config
-      want dpkg has dpkg-deb
       want lintian has lintian
       want libxml2-utils has xmllint
       want chromium has chromium
-      # CMS's own modules, for the tests that run its code (tests/cms_env.sh)
-      want python3-gevent /usr/bin/python3 -c 'import gevent'
-      want python3-babel /usr/bin/python3 -c 'import babel'
-      want python3-bcrypt /usr/bin/python3 -c 'import bcrypt'
-      want python3-pycryptodome /usr/bin/python3 -c 'import Cryptodome'
-      want python3-chardet /usr/bin/python3 -c 'import chardet'
-      want python3-netifaces /usr/bin/python3 -c 'import netifaces'
-      want python3-xdg /usr/bin/python3 -c 'import xdg'
-      want python3-pkg-resources /usr/bin/python3 -c 'import pkg_resources'
-      want python3-jinja2 /usr/bin/python3 -c 'import jinja2'
-      want python3-markdown-it /usr/bin/python3 -c 'import markdown_it'
-      want python3-tornado /usr/bin/python3 -c 'import tornado'
-      want python3-werkzeug /usr/bin/python3 -c 'import werkzeug'
+      # CMS's own modules, for the tests that run its code (tests/cms_env.sh),
+      # under Debian's python3, whichever python3 comes first on PATH: yaml
+      # among them, though that python3 may have its own.
+      for module in "${cms_module_packages[@]}"; do
+        want "${module#*=}" /usr/bin/python3 -c "import ${module%%=*}"
+      done
       ;;
     benchmark)
       build

@@ -9,12 +9,12 @@
 # Nothing is built or installed from them. Each test runs on every tree that
 # is named, and is skipped, with status 77, when none is. CMS's modules run
 # under Debian's python3 (CMS_PYTHON overrides it), which must have these
-# Debian packages (scripts/install-deps.sh test installs them):
-cms_debian_packages=(python3-gevent python3-babel python3-yaml python3-bcrypt
-  python3-pycryptodome python3-chardet python3-netifaces python3-xdg python3-pkg-resources
-  python3-jinja2 python3-markdown-it python3-tornado python3-werkzeug)
-cms_modules=(gevent babel yaml bcrypt Cryptodome chardet netifaces xdg pkg_resources jinja2
-  markdown_it tornado werkzeug)
+# Debian packages, scripts/lib/cms-modules.sh's (scripts/install-deps.sh test
+# installs them):
+# shellcheck source=scripts/lib/cms-modules.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/cms-modules.sh"
+cms_modules=("${cms_module_packages[@]%%=*}")
+cms_debian_packages=("${cms_module_packages[@]#*=}")
 
 cms_checkouts=()
 

@@ -24,7 +24,7 @@ fail() {
 mkdir -p "$work/kit/scripts/lib" "$work/bin"
 cp "$kit/CMakeLists.txt" "$work/kit/"
 cp "$kit/scripts/install-deps.sh" "$work/kit/scripts/"
-cp "$kit/scripts/lib/cli.sh" "$work/kit/scripts/lib/"
+cp "$kit/scripts/lib/cli.sh" "$kit/scripts/lib/cms-modules.sh" "$work/kit/scripts/lib/"
 for tool in bash env cat sed dirname id; do
   ln -s "$(command -v "$tool")" "$work/bin/$tool"
 done
