@@ -47,12 +47,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/keeper_report.h"
+#include "platform/posix/cgroup.h"
+#include "platform/posix/cpu_time.h"
 #include "platform/posix/posix_errors.h"
 
 extern char** environ;
@@ -208,10 +209,7 @@ bool prepare(const BoxSettings& request, Prepared& prepared, std::string& failur
   for (std::size_t i = 0; i < prepared.shown.size(); ++i) {
     if (prepared.shown[i].source.starts_with("/tmp/")) prepared.tmpShown.push_back(i);
   }
-  if (request.cpuSeconds > 0) {
-    const rlim_t soft = static_cast<rlim_t>(std::ceil(request.cpuSeconds)) + 1;
-    prepared.cpu = {soft, soft + 1};
-  }
+  if (request.cpuSeconds > 0) prepared.cpu = cpuBackstop(request.cpuSeconds);
   if (request.outputBytes > 0) prepared.output = {request.outputBytes, request.outputBytes};
   return true;
 }
@@ -279,12 +277,16 @@ std::size_t holdTrees(const Prepared& prepared, int trees[], int socket) {
   return prepared.shown.size();
 }
 
-// The box's /tmp and /dev/shm, empty, as the keeper makes them first.
-bool mountScratch(const Prepared& prepared, const char* tmp, const char* shm) {
-  return ::mount("tmpfs", tmp, "tmpfs", MS_NOSUID | MS_NODEV, prepared.scratchOptions.c_str()) ==
-             0 &&
-         ::mount("tmpfs", shm, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                 prepared.scratchOptions.c_str()) == 0;
+// The box's /tmp and /dev/shm, empty: when the keeper makes the root, and
+// again between runs.
+bool mountTmp(const Prepared& prepared, const char* path) {
+  const char* options = prepared.scratchOptions.c_str();
+  return ::mount("tmpfs", path, "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+}
+
+bool mountShm(const Prepared& prepared, const char* path) {
+  const char* options = prepared.scratchOptions.c_str();
+  return ::mount("tmpfs", path, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options) == 0;
 }
 
 // Builds the box's root over ROOT from the held trees and enters it. Done as
@@ -299,8 +301,8 @@ void buildRoot(const Prepared& prepared, const int trees[], std::size_t count, i
       ::mkdir(prepared.tmp.c_str(), 01777) != 0 ||
       ::mount("tmpfs", prepared.dev.c_str(), "tmpfs", MS_NOSUID | MS_NOEXEC,
               "mode=0755,size=64k") != 0 ||
-      ::mkdir(prepared.shm.c_str(), 01777) != 0 ||
-      !mountScratch(prepared, prepared.tmp.c_str(), prepared.shm.c_str()) ||
+      ::mkdir(prepared.shm.c_str(), 01777) != 0 || !mountTmp(prepared, prepared.tmp.c_str()) ||
+      !mountShm(prepared, prepared.shm.c_str()) ||
       ::mount("proc", prepared.proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) !=
           0) {
     setupFailed(socket, BoxStep::systemFiles);
@@ -344,8 +346,9 @@ void buildRoot(const Prepared& prepared, const int trees[], std::size_t count, i
 }
 
 [[noreturn]] void runProgram(const Prepared& prepared, const int streams[3], int execFd) {
-  for (int fd : prepared.cgroupJoinFds) {
-    if (::write(fd, "0", 1) != 1) failToStart(execFd);
+  if (const int error = BoxCgroup::joinSelf(prepared.cgroupJoinFds)) {
+    errno = error;
+    failToStart(execFd);
   }
   // Each stream to its place; they arrived close-on-exec, which dup2 clears
   // on the copy.
@@ -394,11 +397,6 @@ bool receiveRun(int socket, int streams[3]) {
   }
 }
 
-std::int64_t microsecondsOf(const rusage& usage) {
-  return (static_cast<std::int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 +
-         usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-}
-
 // The box's /tmp and /dev/shm, given back empty between runs. A file
 // system that holds what it held when the box was made is left alone.
 struct Scratch {
@@ -427,9 +425,7 @@ bool refreshScratch(const Prepared& prepared, Scratch& scratch) {
   struct statfs now;
   if (::statfs("/dev/shm", &now) != 0) return false;
   if (!sameUse(now, scratch.shm) &&
-      (::umount2("/dev/shm", MNT_DETACH) != 0 ||
-       ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-               prepared.scratchOptions.c_str()) != 0)) {
+      (::umount2("/dev/shm", MNT_DETACH) != 0 || !mountShm(prepared, "/dev/shm"))) {
     return false;
   }
   if (::statfs("/tmp", &now) != 0) return false;
@@ -442,8 +438,7 @@ bool refreshScratch(const Prepared& prepared, Scratch& scratch) {
                             OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH | AT_RECURSIVE);
     if (copies[i] < 0) return false;
   }
-  if (::umount2("/tmp", MNT_DETACH) != 0 || ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV,
-                                                    prepared.scratchOptions.c_str()) != 0) {
+  if (::umount2("/tmp", MNT_DETACH) != 0 || !mountTmp(prepared, "/tmp")) {
     return false;
   }
   for (const std::string& folder : prepared.tmpFolders) {

@@ -49,7 +49,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +57,7 @@
 
 #include "platform/posix/box.h"
 #include "platform/posix/cgroup.h"
+#include "platform/posix/cpu_time.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/process_tree.h"
 #include "platform/posix/program_file.h"
@@ -78,11 +78,6 @@ double monotonicSeconds() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double secondsOf(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Opens a file for the child, or says why it could not. A file to read is
@@ -162,8 +157,8 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   const ChildLimits& limits = command.limits;
   if (limits.cpuSeconds > 0) {
-    const rlim_t soft = static_cast<rlim_t>(std::ceil(limits.cpuSeconds)) + 1;
-    setLimit(RLIMIT_CPU, soft, soft + 1);
+    const rlimit cpu = cpuBackstop(limits.cpuSeconds);
+    ::setrlimit(RLIMIT_CPU, &cpu);
   }
   if (limits.outputBytes > 0) setLimit(RLIMIT_FSIZE, limits.outputBytes, limits.outputBytes);
   ::execv(argv[0], argv);

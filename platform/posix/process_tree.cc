@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/cpu_time.h"
+
 namespace platform {
 namespace {
 
@@ -80,11 +82,6 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     for (int child : parseChildren(readProcFile(path))) children.push_back(child);
   }
   return children;
-}
-
-double secondsOf(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
