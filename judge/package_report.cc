@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "judge/verdict_presentation.h"
+
 namespace judge {
 namespace {
 
@@ -17,15 +19,10 @@ const char* promiseWord(const SubmissionResult& result) {
                                                           : "BROKEN";
 }
 
-TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& solution,
-                       Verdict verdict, const char* label) {
-  TestRow row;
-  row.test = test;
-  row.verdict = verdict;
-  row.label = label;
-  row.cpuSeconds = solution.cpuSeconds;
-  row.wallSeconds = solution.wallSeconds;
-  row.peakMemoryBytes = solution.peakMemoryBytes;
+// The row of a run whose output was checked: it exited, with its status.
+TestRow rowOfCheckedRun(const std::string& test, const platform::ChildOutcome& solution,
+                        Verdict verdict) {
+  TestRow row = rowWithFigures(test, solution, verdict);
   row.exitStatus = solution.exitStatus;
   return row;
 }
@@ -65,13 +62,13 @@ TestRow rowOfValidator(const std::string& test, const platform::ChildOutcome& so
                        const std::string& validatorShowed) {
   using How = platform::ChildOutcome::How;
   if (validator.how == How::exited && validator.exitStatus == 42)
-    return rowWithFigures(test, solution, Verdict::accepted, "ok");
+    return rowOfCheckedRun(test, solution, Verdict::accepted);
   if (validator.how == How::exited && validator.exitStatus == 43) {
-    TestRow row = rowWithFigures(test, solution, Verdict::wrongAnswer, "WA");
+    TestRow row = rowOfCheckedRun(test, solution, Verdict::wrongAnswer);
     row.comment = shownLines(judgeMessage);
     return row;
   }
-  TestRow row = rowWithFigures(test, solution, Verdict::checkFailed, "FAIL");
+  TestRow row = rowOfCheckedRun(test, solution, Verdict::checkFailed);
   switch (validator.how) {
     case How::exited:
       row.comment = "check failed: output validator exit status " +
@@ -100,8 +97,8 @@ TestRow rowOfValidator(const std::string& test, const platform::ChildOutcome& so
 
 TestRow rowOfTokens(const std::string& test, const platform::ChildOutcome& solution,
                     const DefaultVerdict& verdict) {
-  if (verdict.accepted) return rowWithFigures(test, solution, Verdict::accepted, "ok");
-  TestRow row = rowWithFigures(test, solution, Verdict::wrongAnswer, "WA");
+  if (verdict.accepted) return rowOfCheckedRun(test, solution, Verdict::accepted);
+  TestRow row = rowOfCheckedRun(test, solution, Verdict::wrongAnswer);
   row.comment = shownLines(verdict.message);
   return row;
 }
@@ -168,10 +165,13 @@ std::string formatSubmissionRow(const SubmissionResult& result, std::size_t name
   line += result.state == SubmissionResult::State::judged ? time : "      - s";
   const std::string word = padded(promiseWord(result), 7);
   if (colour) {
-    const char* tint = result.state == SubmissionResult::State::skipped ? "\x1b[33m"
-                       : result.kept                                    ? "\x1b[32m"
-                                                                        : "\x1b[31m";
-    line += "  " + std::string(tint) + word + "\x1b[39m";
+    // A skipped submission is neither kept nor broken: it takes a partial
+    // credit's colour between the two.
+    const Verdict tint = result.state == SubmissionResult::State::skipped ? Verdict::partialCredit
+                         : result.kept                                    ? Verdict::accepted
+                                                                          : Verdict::wrongAnswer;
+    line +=
+        "  " + std::string(presentationOf(tint).terminalColour) + word + TERMINAL_DEFAULT_COLOUR;
   } else {
     line += "  " + word;
   }
@@ -198,7 +198,9 @@ std::string formatPackageSummary(const std::vector<SubmissionResult>& results, b
   if (skipped) line += ", " + std::to_string(skipped) + " skipped";
   const std::string verdict = broken ? "NOT as promised" : "all as promised";
   if (colour) {
-    line += " - " + std::string(broken ? "\x1b[31m" : "\x1b[32m") + verdict + "\x1b[39m";
+    const Verdict shown = broken ? Verdict::wrongAnswer : Verdict::accepted;
+    line += " - " + std::string(presentationOf(shown).terminalColour) + verdict +
+            TERMINAL_DEFAULT_COLOUR;
   } else {
     line += " - " + verdict;
   }

@@ -46,10 +46,16 @@ std::string oneUtf8Line(const std::string& utf8) {
   return line;
 }
 
-// What a solution wrote on standard error: its first lines as one line, at
-// most 160 bytes, with control bytes, C1 controls and broken UTF-8 made
-// harmless, so that nothing in it can act on the terminal.
-std::string firstLines(const std::string& text) {
+void give(TestRow& row, Verdict verdict) {
+  row.verdict = verdict;
+  row.label = presentationOf(verdict).label;
+}
+
+}  // namespace
+
+// Control bytes become blanks, and C1 controls and broken UTF-8 '?', so
+// that nothing of another program's text can act on the terminal.
+std::string shownLines(const std::string& text) {
   constexpr int LINES = 3;
   constexpr std::size_t LIMIT = 160;
   std::string line;
@@ -80,7 +86,7 @@ std::string firstLines(const std::string& text) {
   return line;
 }
 
-std::string jsonString(const std::string& text) {
+std::string jsonQuoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -98,7 +104,6 @@ std::string jsonString(const std::string& text) {
   return out + "\"";
 }
 
-// A row with the solution's figures, its verdict yet to be given.
 TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& solution,
                        Verdict verdict) {
   TestRow row;
@@ -111,20 +116,13 @@ TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& so
   return row;
 }
 
-void give(TestRow& row, Verdict verdict) {
-  row.verdict = verdict;
-  row.label = presentationOf(verdict).label;
-}
-
-}  // namespace
-
 std::optional<TestRow> rowOfSolution(const std::string& test,
                                      const platform::ChildOutcome& solution,
                                      const platform::ChildLimits& limits,
                                      const std::string& solutionShowed) {
   TestRow row = rowWithFigures(test, solution, Verdict::runtimeError);
   const std::string killed = solution.killed ? ", killed" : "";
-  const std::string shown = firstLines(solutionShowed);
+  const std::string shown = shownLines(solutionShowed);
   using How = platform::ChildOutcome::How;
   switch (solution.how) {
     case How::exited:
@@ -168,8 +166,15 @@ TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure) {
   TestRow row;
   row.test = test;
   give(row, Verdict::checkFailed);
-  row.comment = "judge failed: " + firstLines(failure);
+  row.comment = "judge failed: " + shownLines(failure);
   return row;
+}
+
+std::string roomShortage(const std::string& folder, std::uint64_t freeBytes,
+                         std::uint64_t outputBytes) {
+  if (freeBytes >= outputBytes) return "";
+  return "only " + std::to_string(freeBytes >> 20) + " MiB free in " + folder +
+         ", less than the output limit";
 }
 
 TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
@@ -186,7 +191,7 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
                     : checker.how == How::notStarted
                         ? "could not be started: " + platform::startErrorText(checker.startError)
                     : checker.how == How::runnerFailed
-                        ? "could not be run: " + firstLines(checker.failure)
+                        ? "could not be run: " + shownLines(checker.failure)
                         : "ran over its limits");
     return row;
   }
@@ -247,7 +252,7 @@ std::string formatSummary(const std::vector<TestRow>& rows, bool colour) {
   std::vector<std::string> order;
   int accepted = 0;
   for (const TestRow& row : rows) {
-    const std::string kind = row.label.rfind("PC", 0) == 0 ? "PC" : row.label;
+    const std::string kind = row.label.starts_with("PC") ? "PC" : row.label;
     if (counts[kind]++ == 0) order.push_back(kind);
     if (row.verdict == Verdict::accepted) ++accepted;
   }
@@ -330,21 +335,17 @@ std::string formatJson(const std::vector<TestRow>& rows) {
                   "\"cpu_seconds\": %.3f, \"wall_seconds\": %.3f, \"peak_mib\": %.1f",
                   row.cpuSeconds, row.wallSeconds,
                   static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0));
-    json += "  {\"test\": " + jsonString(row.test) + ", \"verdict\": " + jsonString(row.label) +
-            ", " + figures + ", \"comment\": " + jsonString(row.comment) +
+    json += "  {\"test\": " + jsonQuoted(row.test) + ", \"verdict\": " + jsonQuoted(row.label) +
+            ", " + figures + ", \"comment\": " + jsonQuoted(row.comment) +
             ", \"exit_status\": " + (row.exitStatus ? std::to_string(*row.exitStatus) : "null") +
             ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") +
-            ", \"isolation\": " + jsonString(isolationName(row.isolation)) +
-            ", \"class\": " + jsonString(presentationOf(row.verdict).cssClass) +
-            ", \"output_word\": " + (row.outputWord ? jsonString(*row.outputWord) : "null") +
-            ", \"answer_word\": " + (row.answerWord ? jsonString(*row.answerWord) : "null") + "}" +
+            ", \"isolation\": " + jsonQuoted(isolationName(row.isolation)) +
+            ", \"class\": " + jsonQuoted(presentationOf(row.verdict).cssClass) +
+            ", \"output_word\": " + (row.outputWord ? jsonQuoted(*row.outputWord) : "null") +
+            ", \"answer_word\": " + (row.answerWord ? jsonQuoted(*row.answerWord) : "null") + "}" +
             (i + 1 < rows.size() ? ",\n" : "\n");
   }
   return json + "]\n";
-}
-
-std::string shownLines(const std::string& text) {
-  return firstLines(text);
 }
 
 std::optional<std::string> firstWord(const std::string& text) {
@@ -362,23 +363,19 @@ std::optional<std::string> firstWord(const std::string& text) {
       ++i;
       continue;
     }
+    // A C1 control is no character to utf8CharacterAt: each of its bytes
+    // becomes a '?' as broken UTF-8 does.
     const std::size_t length = pcscreen::utf8CharacterAt(text, i);
-    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    if (length == 0 || c1 || word.size() + length > LIMIT) {
-      if (length != 0 && !c1) return word + "...";
+    if (length == 0) {
       word += '?';
-      i += length == 0 ? 1 : length;
+      ++i;
       continue;
     }
+    if (word.size() + length > LIMIT) return word + "...";
     word.append(text, i, length);
     i += length;
   }
   return word;
-}
-
-std::string jsonQuoted(const std::string& text) {
-  return jsonString(text);
 }
 
 }  // namespace judge

@@ -38,6 +38,11 @@ struct TestRow {
 // in a box whose limits a cgroup kept, or a warning of what was missing.
 std::string isolationLine(const std::vector<TestRow>& rows);
 
+// A row with the solution's figures and the verdict with its label; the
+// rest (the exit status, a comment) is the caller's to give.
+TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& solution,
+                       Verdict verdict);
+
 // The row of a solution that did not end normally, or nothing when it did
 // and its output goes to the checker. What the solution wrote on standard
 // error (its first lines) explains a run-time error.
@@ -49,6 +54,12 @@ std::optional<TestRow> rowOfSolution(const std::string& test,
 // The row of a test the judge itself could not judge: a failed step of its
 // own, never a verdict on the solution.
 TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure);
+
+// Why a test cannot be run when its folder has too little room free for
+// the output the limit allows, so that a full disk is never taken for the
+// solution's failure to write; empty when there is room.
+std::string roomShortage(const std::string& folder, std::uint64_t freeBytes,
+                         std::uint64_t outputBytes);
 
 // The row of a checked test. A checker that did not exit with 0, or left no
 // result file that parses, is a failed check, never a verdict; what the
