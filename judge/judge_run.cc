@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -12,7 +10,9 @@
 #include <vector>
 
 #include "judge/html_report.h"
+#include "judge/limit_number.h"
 #include "judge/progress_line.h"
+#include "judge/read_back.h"
 #include "judge/report.h"
 #include "judge/test_listing.h"
 #include "platform/child_process.h"
@@ -47,13 +47,6 @@ std::string defaultChecker() {
 std::string usablePath(const std::string& program) {
   if (program.find('/') == std::string::npos) return program;
   return platform::absolutePath(program);
-}
-
-// What the judge reads back of a run: at most limit bytes, and nothing when
-// the file is anything but a regular file.
-std::string readBack(const std::string& path, std::size_t limit) {
-  std::string ignored;
-  return platform::readRegularFile(path, limit, ignored).value_or("");
 }
 
 constexpr std::size_t RESULT_FILE_LIMIT = 64 * 1024;
@@ -93,20 +86,20 @@ class TestJudging {
     const std::string answerFile = folder_ + "/" + test.name + ".ans";
     // The box's folder is made at the slot's first test and emptied before
     // every other.
-    const bool boxReady = platform::folderEntries(box, failure)
-                              ? platform::emptyFolder(box, failure)
-                              : platform::makeFolder(box, failure);
+    const bool boxReady =
+        platform::pathKind(box, platform::Links::notFollowed) == platform::PathKind::folder
+            ? platform::emptyFolder(box, failure)
+            : platform::makeFolder(box, failure);
     if (!platform::makeFolder(here, failure) || !boxReady ||
         !platform::isRegularFile(testFile, failure) ||
         !platform::isRegularFile(answerFile, failure)) {
       row = rowOfJudgeFailure(test.name, failure);
       return Ending::row;
     }
-    // Room for the output the limit allows, so that a full disk is never
-    // taken for the solution's failure to write.
-    if (const std::uint64_t free = platform::availableBytes(here); free < limits_.outputBytes) {
-      row = rowOfJudgeFailure(test.name, "only " + std::to_string(free >> 20) + " MiB free in " +
-                                             here + ", less than the output limit");
+    if (const std::string shortage =
+            roomShortage(here, platform::availableBytes(here), limits_.outputBytes);
+        !shortage.empty()) {
+      row = rowOfJudgeFailure(test.name, shortage);
       return Ending::row;
     }
 
@@ -304,8 +297,8 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   platform::ChildLimits limits;
   limits.cpuSeconds = options.cpuSeconds;
   limits.wallSeconds = options.wallSeconds;
-  limits.memoryBytes = static_cast<std::uint64_t>(std::llround(options.memoryMebibytes * 1048576));
-  limits.outputBytes = static_cast<std::uint64_t>(std::llround(options.outputMebibytes * 1048576));
+  limits.memoryBytes = bytesOf(options.memoryMebibytes);
+  limits.outputBytes = bytesOf(options.outputMebibytes);
   limits.processes = PROCESS_LIMIT;
   const bool colour = options.colour;
   const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, limits);

@@ -1,7 +1,8 @@
 #include "judge/options.h"
 
-#include <cmath>
 #include <cstdlib>
+
+#include "judge/limit_number.h"
 
 namespace judge {
 
@@ -68,22 +69,6 @@ const char DESCRIPTION[] =
     "then says) {name} is no security sandbox: the solution runs as you, with\n"
     "your rights, and can read and write your files.\n";
 
-namespace {
-
-// A positive number below a million, that is not 0 in the smallest unit the
-// judge counts in: a millisecond, or a byte of a mebibyte.
-bool positiveNumber(const std::string& text, double& value, double smallest) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !(parsed > 0) || !(parsed < 1e6) || std::round(parsed / smallest) < 1)
-    return false;
-  value = parsed;
-  return true;
-}
-
-}  // namespace
-
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   Options& o = parsed.options;
@@ -106,7 +91,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     // A lone "-" or "-x" is no folder anyone means: an option misspelt.
     if (word.starts_with("-") && !word.starts_with("--"))
       return fail("unknown option '" + word + "'");
-    if (word.rfind("--", 0) != 0) {
+    if (!word.starts_with("--")) {
       if (!o.testsFolder.empty()) return fail("more than one tests folder: '" + word + "'");
       o.testsFolder = word;
       continue;
@@ -127,7 +112,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       }
       continue;
     }
-    constexpr double MILLISECOND = 1e-3, BYTE = 1.0 / (1 << 20);
     double* number = word == "--cpu-limit"      ? &o.cpuSeconds
                      : word == "--wall-limit"   ? &o.wallSeconds
                      : word == "--memory-limit" ? &o.memoryMebibytes

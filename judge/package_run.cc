@@ -7,8 +7,10 @@
 #include <optional>
 
 #include "judge/default_validation.h"
+#include "judge/limit_number.h"
 #include "judge/package.h"
 #include "judge/package_report.h"
+#include "judge/read_back.h"
 #include "judge/report.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
@@ -27,14 +29,6 @@ constexpr double BUILD_SECONDS = 240;
 // submission write.
 constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
 
-// The start of what a run left: nothing when the file is anything but a
-// regular file, since a run could have put a link to the answer in its
-// place.
-std::string readStart(const std::string& path, std::size_t limit) {
-  std::string ignored;
-  return platform::readRegularFile(path, limit, ignored).value_or("");
-}
-
 // Removes a folder of the judge's, when a run left it there.
 bool removeLeft(const std::string& folder, std::string& failure) {
   return platform::pathKind(folder, Links::notFollowed) == PathKind::missing ||
@@ -45,10 +39,6 @@ std::string number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
-}
-
-std::uint64_t bytesOf(double mebibytes) {
-  return static_cast<std::uint64_t>(std::llround(mebibytes * 1048576));
 }
 
 // How a build or a compiler ended, when it did not end well.
@@ -241,7 +231,7 @@ class PackageJudging {
   void showPackage() {
     std::size_t samples = 0;
     for (const PackageTest& test : package_.tests) {
-      samples += test.name.rfind("sample/", 0) == 0;
+      samples += test.name.starts_with("sample/");
       testWidth_ = std::max(testWidth_, test.name.size());
     }
     write("package: " + package_.folder + "\n");
@@ -318,7 +308,7 @@ class PackageJudging {
       const platform::ChildOutcome built = runLogged(build, {}, folder, log, limits);
       if (built.how == platform::ChildOutcome::interrupted) return Step::interrupted;
       if (!endedWell(built)) {
-        std::string shown = shownText(readStart(log, SHOWN_LOG));
+        std::string shown = shownText(readBack(log, SHOWN_LOG));
         while (!shown.empty() && shown.back() == '\n') shown.pop_back();
         return fail("the build of the output validator " + package_.validatorName + " failed (" +
                     howItEnded(built) + ")" +
@@ -363,7 +353,7 @@ class PackageJudging {
                           log, limits);
     }
     if (outcome.how == platform::ChildOutcome::interrupted) return Step::interrupted;
-    built.output = readStart(log, SHOWN_LOG);
+    built.output = readBack(log, SHOWN_LOG);
     built.ok = endedWell(outcome) && platform::canStart(built.program);
     if (!endedWell(outcome)) {
       built.output += "(" + howItEnded(outcome) + ")\n";
@@ -412,11 +402,10 @@ class PackageJudging {
       row = rowOfJudgeFailure(test.name, failure);
       return Step::done;
     }
-    // Room for the output the limit allows, so that a full disk is never
-    // taken for the submission's failure to write.
-    if (const std::uint64_t free = platform::availableBytes(here); free < limits.outputBytes) {
-      row = rowOfJudgeFailure(test.name, "only " + std::to_string(free >> 20) + " MiB free in " +
-                                             here + ", less than the output limit");
+    if (const std::string shortage =
+            roomShortage(here, platform::availableBytes(here), limits.outputBytes);
+        !shortage.empty()) {
+      row = rowOfJudgeFailure(test.name, shortage);
       return Step::done;
     }
     const std::string output = here + "/output";
@@ -430,7 +419,7 @@ class PackageJudging {
     const platform::ChildOutcome ran = runner_.run(run);
     if (ran.how == platform::ChildOutcome::interrupted) return Step::interrupted;
     if (std::optional<TestRow> solved =
-            rowOfSolution(test.name, ran, limits, readStart(run.standardError, 4096))) {
+            rowOfSolution(test.name, ran, limits, readBack(run.standardError, 4096))) {
       row = *solved;
       return Step::done;
     }
@@ -470,9 +459,9 @@ class PackageJudging {
     check.limits.outputBytes = bytesOf(config_.validationOutputMebibytes);
     const platform::ChildOutcome checked = runner_.run(check);
     if (checked.how == platform::ChildOutcome::interrupted) return Step::interrupted;
-    const std::string judgeError = readStart(feedback + "/judgeerror.txt", 4096);
-    row = rowOfValidator(test.name, ran, checked, readStart(feedback + "/judgemessage.txt", 4096),
-                         judgeError.empty() ? readStart(check.standardError, 4096) : judgeError);
+    const std::string judgeError = readBack(feedback + "/judgeerror.txt", 4096);
+    row = rowOfValidator(test.name, ran, checked, readBack(feedback + "/judgemessage.txt", 4096),
+                         judgeError.empty() ? readBack(check.standardError, 4096) : judgeError);
     return Step::done;
   }
 

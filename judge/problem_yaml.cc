@@ -1,8 +1,8 @@
 #include "judge/problem_yaml.h"
 
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
+
+#include "judge/limit_number.h"
 
 namespace judge {
 namespace {
@@ -12,9 +12,6 @@ struct Field {
   double ProblemConfig::*number;
   double smallest;  // the unit the judge counts in: a millisecond, a byte of a MiB
 };
-
-constexpr double MILLISECOND = 1e-3;
-constexpr double BYTE = 1.0 / (1 << 20);
 
 const Field LIMITS[] = {
     {"time_multiplier", &ProblemConfig::timeMultiplier, 1e-3},
@@ -121,8 +118,9 @@ std::optional<std::string> parseScalar(std::string_view raw, std::string& error)
   return std::string(raw);
 }
 
-// A decimal number, positive and below a million, that is not 0 in the
-// unit the judge counts in.
+// A decimal number, written in digits with an exponent at most (strtod alone
+// would take hexadecimal, inf and nan too), and positive as a limit on the
+// command line is.
 bool parseNumber(const std::string& text, double smallest, double& value) {
   if (text.empty()) return false;
   std::size_t i = text[0] == '+' ? 1 : 0;
@@ -138,13 +136,7 @@ bool parseNumber(const std::string& text, double smallest, double& value) {
     if (i == text.size()) return false;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
   }
-  if (i != text.size()) return false;
-  char* end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !(parsed > 0) || !(parsed < 1e6) || std::round(parsed / smallest) < 1)
-    return false;
-  value = parsed;
-  return true;
+  return i == text.size() && positiveNumber(text, value, smallest);
 }
 
 struct KeyValue {
