@@ -19,10 +19,6 @@ constexpr int DEEPEST = 16;
 // Far more than problem.yaml or .timelimit ever holds.
 constexpr std::size_t CONFIG_LIMIT = 1 << 20;
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The package's files are the jury's: a link among them is followed.
 PathKind kindOf(const std::string& path) {
   return platform::pathKind(path, Links::followed);
@@ -100,8 +96,8 @@ bool collectTests(const std::string& folder, const std::string& prefix, int dept
       if (!collectTests(path, prefix + name + "/", depth + 1, tests, error)) return false;
       continue;
     }
-    const bool answer = endsWith(name, ".ans");
-    if (!answer && !endsWith(name, ".in")) continue;
+    const bool answer = name.ends_with(".ans");
+    if (!answer && !name.ends_with(".in")) continue;
     const std::string base = name.substr(0, name.size() - (answer ? 4 : 3));
     const std::string input = folder + "/" + base + ".in";
     const std::string other = folder + "/" + base + (answer ? ".in" : ".ans");

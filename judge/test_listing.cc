@@ -10,8 +10,8 @@ namespace {
 // when it is one whose number is past the largest.
 long testNumber(const std::string& name) {
   const std::string prefix = "x_", suffix = ".tst";
-  if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
     return -1;
   }
   const std::string digits =
