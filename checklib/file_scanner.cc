@@ -60,7 +60,6 @@ void FileScanner::adopt(std::unique_ptr<platform::InputFile> file, platform::IoE
     reject(VERDICT_PE, "Отсутствует файл "_cp866 + name_);
   }
   opened_ = true;
-  identity_ = file_->identity();
   if (!buffer_) buffer_ = new (PAGE_ALIGNMENT) unsigned char[BUFFER_SIZE];
   current_ = ' ';
   take();
@@ -68,7 +67,6 @@ void FileScanner::adopt(std::unique_ptr<platform::InputFile> file, platform::IoE
 
 void FileScanner::close() {
   file_.reset();
-  identity_.reset();
   opened_ = false;
 }
 

@@ -75,8 +75,12 @@ class FileScanner {
   unsigned char current() const { return current_; }
   bool opened() const { return opened_; }
   // The file being read, so that nothing is written over it; none when it
-  // is not open or the system cannot tell.
-  const std::optional<platform::FileIdentity>& identity() const { return identity_; }
+  // is not open or the system cannot tell. Asked of the open file each time:
+  // only a report about to be written needs it, so a checker that writes
+  // none never pays for it.
+  std::optional<platform::FileIdentity> identity() const {
+    return file_ ? file_->identity() : std::nullopt;
+  }
 
  private:
   // A checker failure whose comment is message and the file's name in
@@ -92,7 +96,6 @@ class FileScanner {
   unsigned char current_ = CTRL_Z;
   bool opened_ = false;
   std::unique_ptr<platform::InputFile> file_;
-  std::optional<platform::FileIdentity> identity_;
   // BUFFER_SIZE bytes, page-aligned (the kernel copies into an aligned
   // buffer markedly faster); made at the first open, freed with the scanner.
   unsigned char* buffer_ = nullptr;
