@@ -104,12 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto real = fuzzing::runChecker(platform::posixFileSystem(), call, readFile);
   fuzzing::requireSoundOutcome(call, real);
-  const auto inMemory =
-      fuzzing::runChecker(memory, call, [&](const std::string& name) -> std::optional<std::string> {
-        auto result = memory.files.find(name);
-        if (result == memory.files.end()) return std::nullopt;
-        return result->second;
-      });
+  const auto inMemory = fuzzing::runChecker(
+      memory, call, [&](const std::string& name) { return fuzzing::memoryFile(memory, name); });
   fuzzing::require(real.status == inMemory.status && real.screen == inMemory.screen &&
                    real.result == inMemory.result && real.tones == inMemory.tones);
   return 0;

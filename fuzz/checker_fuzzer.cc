@@ -46,11 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               protocol};
     if (protocol == fuzzing::Protocol::icpc) call.result = "fb";
     const auto outcome = fuzzing::runChecker(
-        files, call, [&](const std::string& name) -> std::optional<std::string> {
-          auto file = files.files.find(name);
-          if (file == files.files.end()) return std::nullopt;
-          return file->second;
-        });
+        files, call, [&](const std::string& name) { return fuzzing::memoryFile(files, name); });
     fuzzing::requireSoundOutcome(call, outcome);
     verdicts[static_cast<int>(protocol)] = fuzzing::verdictClass(call, outcome);
   }

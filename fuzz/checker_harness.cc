@@ -12,6 +12,7 @@
 #include "checklib/console.h"
 #include "checklib/file_scanner.h"
 #include "checklib/protocol.h"
+#include "checklib/result_file.h"
 #include "checklib/start_up.h"
 #include "tests/support/doubles.h"
 
@@ -20,14 +21,8 @@ namespace {
 
 int standardOutput[2] = {-1, -1};
 
-}  // namespace
-
-void watchStandardOutput() {
-  require(::pipe(standardOutput) == 0);
-  ::fcntl(standardOutput[0], F_SETFL, O_NONBLOCK);
-  ::dup2(standardOutput[1], STDOUT_FILENO);
-}
-
+// Where each protocol reports: the native result file, ICPC's
+// judgemessage.txt, CMS's standard output.
 std::string reportName(const CheckerCall& call) {
   switch (call.protocol) {
     case Protocol::native:
@@ -40,8 +35,17 @@ std::string reportName(const CheckerCall& call) {
   return "";
 }
 
+// ICPC's judgeerror.txt.
 std::string failureNoteName(const CheckerCall& call) {
   return call.result + "/judgeerror.txt";
+}
+
+}  // namespace
+
+void watchStandardOutput() {
+  require(::pipe(standardOutput) == 0);
+  ::fcntl(standardOutput[0], F_SETFL, O_NONBLOCK);
+  ::dup2(standardOutput[1], STDOUT_FILENO);
 }
 
 CheckerOutcome runChecker(
@@ -89,6 +93,13 @@ CheckerOutcome runChecker(
   outcome.result = readFile(reportName(call));
   if (call.protocol == Protocol::icpc) outcome.failureNote = readFile(failureNoteName(call));
   return outcome;
+}
+
+std::optional<std::string> memoryFile(const testing_support::MemoryFileSystem& files,
+                                      const std::string& name) {
+  const auto file = files.files.find(name);
+  if (file == files.files.end()) return std::nullopt;
+  return file->second;
 }
 
 namespace {
@@ -186,7 +197,8 @@ int verdictClass(const CheckerCall& call, const CheckerOutcome& outcome) {
   switch (call.protocol) {
     case Protocol::native:
       if (call.withResult && outcome.status == 0) {
-        return outcome.result->compare(17, 1, "0") == 0 ? 0 : 1;
+        const auto report = checklib::parseResultFile(*outcome.result);
+        return report && report->number == checklib::VERDICT_OK ? 0 : 1;
       }
       return outcome.status == 5 ? 5 : outcome.status == 0 ? 0 : 1;
     case Protocol::icpc:

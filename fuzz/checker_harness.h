@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "tests/support/doubles.h"
 
 namespace fuzzing {
 
@@ -23,11 +24,6 @@ struct CheckerCall {
   bool terminal = false;    // standard error is a terminal
   Protocol protocol = Protocol::native;
 };
-
-// Where each protocol reports: the native result file, ICPC's
-// judgemessage.txt, CMS's standard output; and ICPC's judgeerror.txt.
-std::string reportName(const CheckerCall& call);
-std::string failureNoteName(const CheckerCall& call);
 
 struct CheckerOutcome {
   int status = -1;
@@ -45,6 +41,11 @@ void watchStandardOutput();
 CheckerOutcome runChecker(
     platform::FileSystem& files, const CheckerCall& call,
     const std::function<std::optional<std::string>(const std::string&)>& readFile);
+
+// The bytes the in-memory file system holds under name, none when it holds
+// no such file: the readFile of a run on the doubles.
+std::optional<std::string> memoryFile(const testing_support::MemoryFileSystem& files,
+                                      const std::string& name);
 
 // Aborts on an exit status the protocol does not allow, a report written when
 // it should not be or missing when it should, a beep outside a native
