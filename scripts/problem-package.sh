@@ -109,10 +109,12 @@ version=$(kit_version)
 stage=$work/stage
 mkdir -p "$stage/kit"
 cp --parents problem/problem_facts.h validator/test_format.h validator/test_format.cc \
-  validator/main.cc cli/*.h cli/*.cc "${library[@]}" "$stage/"
+  validator/test_reading.h validator/test_reading.cc validator/main.cc cli/*.h cli/*.cc \
+  "${library[@]}" "$stage/"
 sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$stage/kit/version.h"
 (cd "$stage" && flat_program "$problem/input_validators/validate" input_validator_build \
-  problem/problem_facts.h validator/test_format.h validator/test_format.cc validator/main.cc \
+  problem/problem_facts.h validator/test_format.h validator/test_format.cc \
+  validator/test_reading.h validator/test_reading.cc validator/main.cc \
   cli/*.h cli/*.cc kit/version.h "${library[@]}")
 flat_program "$problem/output_validators/checker" output_validator_build \
   checker/integer_check.h checker/integer_check.cc checker/icpc_main.cc "${library[@]}"

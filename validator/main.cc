@@ -22,8 +22,8 @@
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 #include "platform/standard_streams.h"
-#include "problem/problem_facts.h"
 #include "validator/test_format.h"
+#include "validator/test_reading.h"
 
 namespace {
 
@@ -44,26 +44,11 @@ constexpr char DESCRIPTION[] =
     "lines ended in LF alone, the FLAGS ignored.\n"
     "exit status: 42 valid, 43 not (the reason on standard error).\n";
 
-// Reading no more than this keeps a huge file cheap, and loses nothing: a
-// fault, or the bytes after a whole test, always shows within it.
-constexpr std::size_t READ_LIMIT = problem::TEST_READ_LIMIT;
-
-bool readAll(platform::InputFile& file, std::string& bytes) {
-  char buffer[8192];
-  while (bytes.size() < READ_LIMIT) {
-    const std::ptrdiff_t n = file.read(buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 int icpc(const std::string& name, platform::ErrorStream& err) {
   std::string bytes;
   // A closed standard input holds no test: the validation itself failed.
   auto in = platform::posixFileSystem().standardInput();
-  if (!in || !readAll(*in, bytes)) {
+  if (!in || !validator::readTestBytes(*in, bytes)) {
     err.write(name + ": cannot read standard input\n");
     return 1;  // neither valid nor invalid: the validation itself failed
   }
@@ -82,7 +67,7 @@ int byHand(const std::string& name, const std::vector<std::string>& names,
   for (std::size_t i = 0; i < names.size(); ++i) {
     platform::IoError error;
     auto file = platform::posixFileSystem().openForReading(names[i], error);
-    if (!file || !readAll(*file, bytes[i])) {
+    if (!file || !validator::readTestBytes(*file, bytes[i])) {
       err.write(name + ": cannot read " + names[i] + "\n");
       return 2;
     }

@@ -11,7 +11,7 @@
 #include "cli/standard_answers.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
-#include "problem/problem_facts.h"
+#include "validator/test_reading.h"
 #include "visualiser/test_picture.h"
 
 namespace {
@@ -31,21 +31,10 @@ constexpr char DESCRIPTION[] =
     "an answer (the reason on standard error), 2 a file that cannot be read, a\n"
     "picture that cannot be written, or a wrong call.\n";
 
-// More than any test holds: no more is needed to see what a file is.
-constexpr std::size_t READ_LIMIT = problem::TEST_READ_LIMIT;
-
 bool readFile(const std::string& name, std::string& bytes) {
   platform::IoError error;
   auto file = platform::posixFileSystem().openForReading(name, error);
-  if (!file) return false;
-  char buffer[8192];
-  while (bytes.size() < READ_LIMIT) {
-    const std::ptrdiff_t n = file->read(buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return true;
+  return file && validator::readTestBytes(*file, bytes);
 }
 
 }  // namespace
