@@ -32,10 +32,9 @@ void showComment(const Outcome& outcome) {
   showVerdict(pcscreen::COLOUR_LIGHT_GREY, " " + outcome.comment + " \r\n");
 }
 
-// One test after the close covers creating, writing and closing. A file
-// whose writing failed is emptied: a partial file could read as a verdict
-// (its first line alone may say accepted), and the contest system must see
-// none.
+// A file that could not be written whole (created, written or closed) is
+// emptied: a partial file could read as a verdict (its first line alone may
+// say accepted), and the contest system must see none.
 bool writeResultFile(const Outcome& outcome) {
   if (writeWholeFile(resultFileName.path(),
                      formatResultFile(outcome.code, outcome.description, outcome.comment))) {

@@ -26,19 +26,13 @@ void Outcome::abortCheck(std::string_view text) {
   setVerdict(pcscreen::COLOUR_LIGHT_RED, "ОШИБКА"_cp866);
 }
 
-namespace {
-
-constexpr VerdictCode NO_VERDICT = 3;  // the failure "not a verdict code"
-
-}  // namespace
-
 void conclude(int code, std::string_view comment) {
-  if (code < INT8_MIN || code > INT8_MAX) conclude(NO_VERDICT, comment);
+  if (code < INT8_MIN || code > INT8_MAX) conclude(VERDICT_NONE, comment);
   conclude(static_cast<VerdictCode>(code), comment);
 }
 
 void concludePartialCredit(std::int64_t k, std::string_view comment) {
-  if (k < PARTIAL_CREDIT_MIN || k > PARTIAL_CREDIT_MAX) conclude(NO_VERDICT, comment);
+  if (k < PARTIAL_CREDIT_MIN || k > PARTIAL_CREDIT_MAX) conclude(VERDICT_NONE, comment);
   conclude(static_cast<VerdictCode>(VERDICT_PC + k), comment);
 }
 

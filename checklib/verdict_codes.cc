@@ -10,8 +10,8 @@ VerdictKind kindOfVerdict(std::int64_t code) {
       return VerdictKind::wrongAnswer;
     case VERDICT_PE:
       return VerdictKind::presentationError;
-    case 3:
-    case 4:
+    case VERDICT_NONE:
+    case VERDICT_NONE_ALT:
     case VERDICT_FAIL:
       return VerdictKind::failure;
     default:

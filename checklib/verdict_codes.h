@@ -17,6 +17,10 @@ inline constexpr VerdictCode VERDICT_OK = 0;
 inline constexpr VerdictCode VERDICT_WA = 1;
 inline constexpr VerdictCode VERDICT_PE = 2;
 inline constexpr VerdictCode VERDICT_FAIL = 5;
+// No verdict, either of them: a failed check. The library concludes with the
+// first when a checker's code cannot be a verdict code at all.
+inline constexpr VerdictCode VERDICT_NONE = 3;
+inline constexpr VerdictCode VERDICT_NONE_ALT = 4;
 // VERDICT_PC + k is partial credit k.
 inline constexpr VerdictCode VERDICT_PC = 6;
 
