@@ -128,6 +128,16 @@ class Reader {
   std::optional<Fault> fault_;
 };
 
+// Both files open with a bounded number: a value above its bound is a
+// fault at the file's first byte.
+void faultIfAbove(Reader& in, const std::optional<std::int64_t>& value, std::int64_t most,
+                  const std::string& what) {
+  if (value && *value > most) {
+    in.faultAt(1, 1,
+               what + " is " + std::to_string(*value) + ", more than " + std::to_string(most));
+  }
+}
+
 CheckedTest invalid(const Fault& fault) {
   CheckedTest result;
   result.fault = fault;
@@ -141,11 +151,7 @@ CheckedTest checkTest(std::string_view bytes, LineEnds lineEnds) {
   CheckedTest result;
   const auto size = in.number("the number of vertices (0 to " + std::to_string(MAX_VERTICES) + ")",
                               problem::MAX_VERTICES_DIGITS);
-  if (size && *size > MAX_VERTICES) {
-    in.faultAt(1, 1,
-               "the number of vertices is " + std::to_string(*size) + ", more than " +
-                   std::to_string(MAX_VERTICES));
-  }
+  faultIfAbove(in, size, MAX_VERTICES, "the number of vertices");
   in.expectLineEnd();
   if (in.failed()) return invalid(in.fault());
   const int n = static_cast<int>(*size);
@@ -209,11 +215,7 @@ CheckedAnswer checkAnswer(std::string_view bytes) {
   Reader in(bytes);
   // No test has more edges than the complete graph of the largest.
   const auto value = in.number("the number of edges", problem::MAX_ANSWER_DIGITS);
-  if (value && *value > MAX_ANSWER) {
-    in.faultAt(1, 1,
-               "the number of edges is " + std::to_string(*value) + ", more than " +
-                   std::to_string(MAX_ANSWER));
-  }
+  faultIfAbove(in, value, MAX_ANSWER, "the number of edges");
   in.expectLineEnd();
   if (!in.failed() && !in.atEnd()) in.fail("the end of the file after the number");
   if (in.failed()) return {false, in.fault(), 0};

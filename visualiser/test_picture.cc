@@ -130,17 +130,20 @@ std::string matrixSvg(const validator::CheckedTest& test, const std::vector<int>
   for (int r = 0; r < n; ++r) {
     for (std::string* kind : {&differ, &same}) {
       const bool wantDiffer = kind == &differ;
+      const int u = order[r];
+      // Whether the cell in column c is an edge of this kind.
+      const auto ofKind = [&](int c) {
+        const int v = order[c];
+        return test.adjacent[u][v] && (test.colour[u] != test.colour[v]) == wantDiffer;
+      };
       int end = -1;  // where this row's last run of the kind ended
       for (int c = 0; c < n;) {
-        const int u = order[r], v = order[c];
-        if (!test.adjacent[u][v] || (test.colour[u] != test.colour[v]) != wantDiffer) {
+        if (!ofKind(c)) {
           ++c;
           continue;
         }
         int run = 1;
-        while (c + run < n && test.adjacent[u][order[c + run]] &&
-               (test.colour[u] != test.colour[order[c + run]]) == wantDiffer)
-          ++run;
+        while (c + run < n && ofKind(c + run)) ++run;
         if (end < 0) {
           append(*kind, "M", std::to_string(c), " ", std::to_string(r), ".5");
         } else {
