@@ -508,6 +508,13 @@ class PosixProcessRunner final : public ProcessRunner {
     ProcessTree tree = ProcessTree::ofKeeper(box.keeper());
     ChildOutcome::How overrun = ChildOutcome::exited;
     bool memoryLimitHit = false;
+    // The cgroup's figures so far, taken into the outcome's.
+    const auto takeUsage = [&] {
+      const CgroupUsage used = cgroup->usage();
+      outcome.cpuSeconds = std::max(outcome.cpuSeconds, used.cpuSeconds);
+      outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, used.peakMemoryBytes);
+      memoryLimitHit = memoryLimitHit || used.memoryLimitHit;
+    };
     std::optional<KeeperReport> report;
     for (;;) {
       const int ready =
@@ -528,10 +535,7 @@ class PosixProcessRunner final : public ProcessRunner {
         continue;
       }
       if (cgroup) {
-        const CgroupUsage used = cgroup->usage();
-        outcome.cpuSeconds = std::max(outcome.cpuSeconds, used.cpuSeconds);
-        outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, used.peakMemoryBytes);
-        memoryLimitHit = memoryLimitHit || used.memoryLimitHit;
+        takeUsage();
       } else {
         tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
       }
@@ -548,12 +552,7 @@ class PosixProcessRunner final : public ProcessRunner {
       if (!cgroup || !cgroup->killAll()) box.kill();
     }
     outcome.wallSeconds = monotonicSeconds() - start;
-    if (cgroup) {
-      const CgroupUsage used = cgroup->usage();
-      outcome.cpuSeconds = std::max(outcome.cpuSeconds, used.cpuSeconds);
-      outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, used.peakMemoryBytes);
-      memoryLimitHit = memoryLimitHit || used.memoryLimitHit;
-    }
+    if (cgroup) takeUsage();
     if (!report) {
       if (!outcome.killed) {
         outcome.how = ChildOutcome::runnerFailed;
