@@ -138,10 +138,10 @@ std::string whyCannotStart(const std::string& program) {
       return "it is a folder";
     case EACCES: {
       struct stat info;
-      if (::stat(program.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return "it is not a regular file";
-      if (::stat(program.c_str(), &info) == 0 && (info.st_mode & 0111) == 0)
-        return "it is not executable (no x permission)";
+      if (::stat(program.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+        if ((info.st_mode & 0111) == 0) return "it is not executable (no x permission)";
+      }
       return "permission denied";
     }
     default:
