@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/write_all.h"
 #include "platform/report_file.h"
 
 namespace platform {
@@ -53,16 +54,10 @@ bool writeReportFile(const std::string& path, const std::string& bytes, std::str
     failure = "cannot write " + path + ": " + errnoText(errno);
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      failure = "cannot write " + path + ": " + errnoText(wrote < 0 ? errno : ENOSPC);
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(wrote);
+  if (const int error = writeAll(fd, bytes.data(), bytes.size())) {
+    failure = "cannot write " + path + ": " + errnoText(error);
+    ::close(fd);
+    return false;
   }
   if (::close(fd) != 0) {
     failure = "cannot write " + path + ": " + errnoText(errno);

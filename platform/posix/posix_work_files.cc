@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/write_all.h"
 #include "platform/work_files.h"
 
 namespace platform {
@@ -73,31 +74,12 @@ bool copyBytes(int in, int out, std::uint64_t limit, const std::string& from, co
       return false;
     }
     if (got == 0) return true;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        failure = "cannot write " + to + ": " + errnoText(put < 0 ? errno : ENOSPC);
-        return false;
-      }
-      done += put;
+    if (const int error = writeAll(out, buffer, static_cast<std::size_t>(got))) {
+      failure = "cannot write " + to + ": " + errnoText(error);
+      return false;
     }
     total += static_cast<std::uint64_t>(got);
   }
-}
-
-// Writes all of the bytes to fd.
-bool writeAll(int fd, const std::string& bytes, const std::string& path, std::string& failure) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      failure = "cannot write " + path + ": " + errnoText(put < 0 ? errno : ENOSPC);
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 // Closes a file written to, where a failure can still be a write's.
@@ -126,6 +108,20 @@ std::optional<std::string> linkTextAt(int at, const std::string& name) {
 // and clear it.
 mode_t folderCopyMode(mode_t mode) {
   return (mode & 0777) | 0700;
+}
+
+// Makes the copy of a folder of this mode, name in the folder open as at,
+// and opens it; -1 with failure set when it cannot.
+int makeFolderCopy(int at, const std::string& name, mode_t mode, const std::string& path,
+                   std::string& failure) {
+  int made = -1;
+  if (::mkdirat(at, name.c_str(), 0700) == 0) {
+    made = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (made >= 0 && ::fchmod(made, folderCopyMode(mode)) == 0) return made;
+  failure = "cannot make the folder " + path + ": " + errnoText(errno);
+  if (made >= 0) ::close(made);
+  return -1;
 }
 
 // Copies everything in the folder open as from into the empty folder open
@@ -188,12 +184,8 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
         copied = false;
         break;
       }
-      int made = -1;
-      if (::mkdirat(to, name.c_str(), 0700) == 0)
-        made = ::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (made < 0 || ::fchmod(made, folderCopyMode(info.st_mode)) != 0) {
-        failure = "cannot make the folder " + target + ": " + errnoText(errno);
-        if (made >= 0) ::close(made);
+      const int made = makeFolderCopy(to, name, info.st_mode, target, failure);
+      if (made < 0) {
         ::close(inner);
         copied = false;
         break;
@@ -238,14 +230,15 @@ bool emptyAt(int fd, const std::string& path, std::string& failure) {
     }
     // A folder: emptied first. One left unreadable by its owner is made
     // readable again, since the judge owns it.
-    const int child =
-        ::openat(::dirfd(entries), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child < 0 && errno == EACCES) {
+    const auto openChild = [&] {
+      return ::openat(::dirfd(entries), name.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    int opened = openChild();
+    if (opened < 0 && errno == EACCES) {
       ::fchmodat(::dirfd(entries), name.c_str(), 0700, 0);
+      opened = openChild();
     }
-    const int opened = child >= 0 ? child
-                                  : ::openat(::dirfd(entries), name.c_str(),
-                                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0 || !emptyAt(opened, path + "/" + name, failure) ||
         ::unlinkat(::dirfd(entries), name.c_str(), AT_REMOVEDIR) != 0) {
       if (failure.empty()) failure = "cannot remove " + path + "/" + name + ": " + errnoText(errno);
@@ -334,12 +327,13 @@ bool copyTree(const std::string& from, const std::string& to, std::string& failu
     return false;
   }
   struct stat info;
-  int made = -1;
-  if (::fstat(source, &info) == 0 && ::mkdir(to.c_str(), 0700) == 0)
-    made = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (made < 0 || ::fchmod(made, folderCopyMode(info.st_mode)) != 0) {
+  if (::fstat(source, &info) != 0) {
     failure = "cannot make the folder " + to + ": " + errnoText(errno);
-    if (made >= 0) ::close(made);
+    ::close(source);
+    return false;
+  }
+  const int made = makeFolderCopy(AT_FDCWD, to, info.st_mode, to, failure);
+  if (made < 0) {
     ::close(source);
     return false;
   }
@@ -353,7 +347,11 @@ bool createFile(const std::string& path, const std::string& bytes, unsigned mode
     failure = "cannot create " + path + ": " + errnoText(errno);
     return false;
   }
-  bool written = writeAll(fd, bytes, path, failure);
+  bool written = true;
+  if (const int error = writeAll(fd, bytes.data(), bytes.size())) {
+    failure = "cannot write " + path + ": " + errnoText(error);
+    written = false;
+  }
   if (written && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
     failure = "cannot set the mode of " + path + ": " + errnoText(errno);
     written = false;
