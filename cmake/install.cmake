@@ -13,15 +13,10 @@ include(CMakePackageConfigHelpers)
 
 set(kit_headers_dir ${CMAKE_INSTALL_INCLUDEDIR}/checklib)
 set(kit_libraries parse_integer verdict_format platform pcscreen checklib platform_posix)
+# kit_library gave each its folder in the tree; installed, its headers are
+# under include/checklib/ instead.
 foreach(library ${kit_libraries})
-  get_target_property(kind ${library} TYPE)
-  if(kind STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${library} INTERFACE
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${kit_headers_dir}>)
-  else()
-    target_include_directories(${library} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${kit_headers_dir}>)
-  endif()
+  target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${kit_headers_dir}>)
 endforeach()
 # Installed names that say whose they are.
 set_target_properties(parse_integer PROPERTIES OUTPUT_NAME checklib_parse_integer)
