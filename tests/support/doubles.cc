@@ -7,7 +7,7 @@
 namespace testing_support {
 namespace {
 
-// A file is known by the name it is held under.
+// A file is known by its name.
 platform::FileIdentity identityOfKey(const std::string& key) {
   return {1, std::hash<std::string>{}(key)};
 }
@@ -63,7 +63,7 @@ class MemoryOutputFile final : public platform::OutputFile {
 
 std::unique_ptr<platform::InputFile> MemoryFileSystem::openForReading(std::string_view name,
                                                                       platform::IoError& error) {
-  const std::string key = heldUnder(name);
+  const std::string key(name);
   if (auto refusal = openFails.find(key); refusal != openFails.end()) {
     error = refusal->second;
     return nullptr;
@@ -79,7 +79,7 @@ std::unique_ptr<platform::InputFile> MemoryFileSystem::openForReading(std::strin
 
 std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view name,
                                                                platform::IoError& error) {
-  const std::string key = heldUnder(name);
+  const std::string key(name);
   if (auto refusal = createFails.find(key); refusal != createFails.end()) {
     error = refusal->second;
     return nullptr;
@@ -94,14 +94,9 @@ std::unique_ptr<platform::OutputFile> MemoryFileSystem::create(std::string_view 
 }
 
 std::optional<platform::FileIdentity> MemoryFileSystem::identify(std::string_view name) {
-  const std::string key = heldUnder(name);
+  const std::string key(name);
   if (files.count(key) == 0) return std::nullopt;
   return identityOfKey(key);
-}
-
-std::string MemoryFileSystem::heldUnder(std::string_view name) const {
-  const auto link = links.find(std::string(name));
-  return link == links.end() ? std::string(name) : link->second;
 }
 
 std::unique_ptr<platform::InputFile> MemoryFileSystem::standardInput() {
@@ -111,7 +106,6 @@ std::unique_ptr<platform::InputFile> MemoryFileSystem::standardInput() {
 }
 
 std::unique_ptr<platform::OutputFile> MemoryFileSystem::standardOutput() {
-  if (standardOutputClosed) return nullptr;
   platform::IoError ignored;
   return create(STANDARD_OUTPUT, ignored);
 }

@@ -31,12 +31,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   std::map<std::string, bool> closeFails;
   // How many bytes each read delivers at most, to exercise buffer edges.
   std::size_t chunk = static_cast<std::size_t>(-1);
-  // Other names of a file (name -> the name it is held under), as a hard or
-  // symbolic link gives one.
-  std::map<std::string, std::string> links;
-  // Standard streams that were closed when the process started.
+  // Standard input was closed when the process started.
   bool standardInputClosed = false;
-  bool standardOutputClosed = false;
 
   std::unique_ptr<platform::InputFile> openForReading(std::string_view name,
                                                       platform::IoError& error) override;
@@ -49,19 +45,15 @@ class MemoryFileSystem final : public platform::FileSystem {
   static constexpr const char* STANDARD_OUTPUT = "<standard output>";
   std::unique_ptr<platform::InputFile> standardInput() override;
   std::unique_ptr<platform::OutputFile> standardOutput() override;
-
- private:
-  std::string heldUnder(std::string_view name) const;
 };
 
 class RecordingErrorStream final : public platform::ErrorStream {
  public:
   explicit RecordingErrorStream(bool terminal) : terminal_(terminal) {}
   bool isTerminal() override { return terminal_; }
-  bool isOpen() override { return !closed; }
+  bool isOpen() override { return true; }
   void write(std::string_view bytes) override { text.append(bytes); }
   std::string text;
-  bool closed = false;  // closed when the process started
 
  private:
   bool terminal_;
