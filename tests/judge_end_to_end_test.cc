@@ -11,12 +11,16 @@
 #include <thread>
 
 #include "tests/support/process.h"
+#include "tests/support/test_set.h"
+#include "tests/support/verdicts.h"
 
+using testing_support::keepFirstTests;
 using testing_support::readFile;
 using testing_support::run;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
+using testing_support::verdicts;
 
 namespace {
 
@@ -32,9 +36,8 @@ bool stillRunning(const std::string& pidFile) {
   const std::string pid = readFile(pidFile);
   EXPECT_GT(pid.size(), 1u) << "no pid in " << pidFile;
   if (pid.size() < 2) return false;
-  const std::string stat = readFile("/proc/" + pid.substr(0, pid.size() - 1) + "/stat");
-  const std::size_t state = stat.rfind(") ");
-  return !stat.empty() && (state == std::string::npos || stat[state + 2] != 'Z');
+  const auto state = testing_support::processState(pid.substr(0, pid.size() - 1));
+  return state && *state != 'Z';
 }
 
 // A kill is sent before the judge ends; a busy machine may take a moment to
@@ -60,27 +63,12 @@ class JudgeTest : public ::testing::Test {
   // One test only, to keep slow verdicts quick.
   void generateOne() {
     generate("4\n");
-    for (int n = 2; n <= 9; ++n) {
-      ::unlink(dir.file("tests/x_" + std::to_string(n) + ".tst").c_str());
-      ::unlink(dir.file("tests/x_" + std::to_string(n) + ".ans").c_str());
-    }
+    keepFirstTests(dir.file("tests"), 1);
   }
 
   RunResult judge(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--checker", CHECKER});
     return run(JUDGE, arguments);
-  }
-
-  // The verdict column of each row.
-  static std::vector<std::string> verdicts(const std::string& out) {
-    std::vector<std::string> labels;
-    const std::regex row("^x_[0-9]+ +([A-Za-z]+[-0-9]*)");
-    std::smatch match;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-      if (std::regex_search(line, match, row)) labels.push_back(match[1]);
-    }
-    return labels;
   }
 
   TempDir dir;
@@ -570,10 +558,7 @@ std::vector<std::string> terminalLines(const std::string& screen) {
 // still come whole and in order.
 TEST_F(JudgeTest, ALineOfProgressAtATerminalNeverInAPipe) {
   generate("4\n");
-  for (int n = 4; n <= 9; ++n) {
-    ::unlink(dir.file("tests/x_" + std::to_string(n) + ".tst").c_str());
-    ::unlink(dir.file("tests/x_" + std::to_string(n) + ".ans").c_str());
-  }
+  keepFirstTests(dir.file("tests"), 3);
   const std::vector<std::string> arguments = {"--checker",    CHECKER, "--jobs",          "2",
                                               "--wall-limit", "1",     dir.file("tests"), "--",
                                               FIXTURE,        "sleep"};

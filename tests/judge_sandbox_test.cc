@@ -14,7 +14,6 @@
 // a run carries the run's token in its command line; one that still runs
 // once the judge has ended outlived it.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
@@ -31,13 +30,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "tests/support/process.h"
+#include "tests/support/test_set.h"
+#include "tests/support/verdicts.h"
 
+using testing_support::childSucceeds;
+using testing_support::linkText;
 using testing_support::readFile;
 using testing_support::run;
 using testing_support::runnableByNobody;
@@ -53,8 +56,6 @@ const std::string CHECKER = CHECKER_PATH;
 const std::string TESTGEN = TESTGEN_PATH;
 const std::string HOSTILE = HOSTILE_SOLUTION_PATH;
 
-constexpr uid_t NOBODY = 65534;
-
 bool root() {
   return ::geteuid() == 0;
 }
@@ -65,12 +66,6 @@ double secondsNow() {
 
 void pauseMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-std::string linkText(const std::string& path) {
-  char target[4096];
-  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
 struct Process {
@@ -93,12 +88,10 @@ std::vector<Process> processesWith(const std::string& token) {
       marked = marked || argument == token;
     }
     if (!marked) continue;
-    const std::string stat = readFile("/proc/" + name + "/stat");
-    const std::size_t state = stat.rfind(") ");
-    if (state == std::string::npos || stat[state + 2] == 'Z' || stat[state + 2] == 'X') continue;
+    const std::optional<char> state = testing_support::processState(name);
+    if (!state || *state == 'Z' || *state == 'X') continue;
     for (char& c : command) c = c == '\0' ? ' ' : c;
-    found.push_back(
-        {static_cast<pid_t>(std::stol(name)), name + " (" + stat[state + 2] + "): " + command});
+    found.push_back({static_cast<pid_t>(std::stol(name)), name + " (" + *state + "): " + command});
   }
   return found;
 }
@@ -114,11 +107,7 @@ void killProcessesWith(const std::string& token) {
 
 // Whether this process may make a PID namespace (root, with the right to).
 bool canMakePidNamespace() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0 ? 0 : 1);
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  return childSucceeds([] { return ::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0; });
 }
 
 // Strict UTF-8: no stray, cut-off or overlong sequence, no surrogate,
@@ -170,11 +159,7 @@ struct Judged {
   std::vector<std::string> leftovers;  // processes of the run that outlived it
 
   // The verdict column of each row.
-  std::vector<std::string> verdicts() const {
-    std::vector<std::string> labels;
-    for (const auto& row : rows()) labels.push_back(row.second);
-    return labels;
-  }
+  std::vector<std::string> verdicts() const { return testing_support::verdicts(out); }
   // The row of one test; empty when there is none.
   std::string row(const std::string& test) const {
     std::istringstream lines(out);
@@ -182,18 +167,6 @@ struct Judged {
       if (line.rfind(test + " ", 0) == 0) return line;
     }
     return "";
-  }
-
- private:
-  std::vector<std::pair<std::string, std::string>> rows() const {
-    std::vector<std::pair<std::string, std::string>> found;
-    const std::regex pattern("^(x_[0-9]+) +([A-Za-z]+[-0-9]*)");
-    std::smatch match;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-      if (std::regex_search(line, match, pattern)) found.emplace_back(match[1], match[2]);
-    }
-    return found;
   }
 };
 
@@ -243,10 +216,7 @@ struct RunPipes {
        ::chdir(launch.deletedFolder.c_str()) != 0 || ::rmdir(launch.deletedFolder.c_str()) != 0)) {
     ::_exit(124);
   }
-  if (launch.unprivileged && root() &&
-      (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
-    ::_exit(125);
-  }
+  if (launch.unprivileged && root() && !testing_support::becomeNobody()) ::_exit(125);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -428,10 +398,7 @@ class JudgeUnderAttack : public ::testing::Test {
     options.workingDirectory = dir.file("tests");
     for (int size : sizes) options.standardInput += std::to_string(size) + "\n";
     ASSERT_EQ(0, run(TESTGEN, {}, options).exitStatus);
-    for (std::size_t n = sizes.size() + 1; n <= 9; ++n) {
-      ::unlink(dir.file("tests/x_" + std::to_string(n) + ".tst").c_str());
-      ::unlink(dir.file("tests/x_" + std::to_string(n) + ".ans").c_str());
-    }
+    testing_support::keepFirstTests(dir.file("tests"), static_cast<int>(sizes.size()));
     recordTheJurysFiles();
   }
 
@@ -506,13 +473,8 @@ class JudgeUnderAttack : public ::testing::Test {
 // namespace with PID and mount namespaces in it), asked of the kernel
 // itself: where it does, a judge that made no box fails these tests.
 bool namespacesAllowed() {
-  static const bool allowed = [] {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID) == 0 ? 0 : 1);
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-  }();
+  static const bool allowed =
+      childSucceeds([] { return ::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID) == 0; });
   return allowed;
 }
 

@@ -13,16 +13,11 @@ namespace {
 
 using platform::Links;
 using platform::PathKind;
+using testing_support::linkText;
 
 unsigned modeOf(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-std::string linkText(const std::string& path) {
-  char text[256];
-  const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
-  return length < 0 ? "" : std::string(text, static_cast<std::size_t>(length));
 }
 
 TEST(WorkFiles, CopiesATreeKeepingModesAndLinksAsLinks) {

@@ -1,6 +1,7 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +20,8 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/proc_stat.h"
 
 namespace testing_support {
 
@@ -62,9 +65,31 @@ std::string readFile(const std::string& path) {
   return bytes.str();
 }
 
-namespace {
+std::string linkText(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
 
-constexpr uid_t NOBODY = 65534;
+std::optional<char> processState(const std::string& pid) {
+  const auto stat = platform::parseProcessStat(readFile("/proc/" + pid + "/stat"));
+  if (!stat) return std::nullopt;
+  return stat->state;
+}
+
+bool becomeNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0;
+}
+
+bool childSucceeds(const std::function<bool()>& step) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(step() ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+namespace {
 
 std::vector<char*> makeArgv(const std::string& argv0, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -131,9 +156,7 @@ void limit(int resource, long long value) {
   if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
     ::_exit(127);
   }
-  if (options.unprivileged && ::geteuid() == 0) {
-    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(126);
-  }
+  if (options.unprivileged && ::geteuid() == 0 && !becomeNobody()) ::_exit(126);
   ::execv(program.c_str(), argv.data());
   ::_exit(127);
 }
@@ -141,15 +164,7 @@ void limit(int resource, long long value) {
 // Whether the user nobody may execute the file, asked of the kernel by a
 // child that has become that user.
 bool nobodyCanRun(const std::string& program) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool can =
-        ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0 && ::access(program.c_str(), X_OK) == 0;
-    ::_exit(can ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  return childSucceeds([&] { return becomeNobody() && ::access(program.c_str(), X_OK) == 0; });
 }
 
 // The folder of the copies, open to everyone, and gone with the process.

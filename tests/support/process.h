@@ -1,8 +1,13 @@
 // Running the kit's real programs from tests: a fresh temporary folder for
 // fixture files, and child processes with their exit status, standard output
-// and standard error captured, or run under a pseudo-terminal.
+// and standard error captured, or run under a pseudo-terminal, as this user
+// or as nobody; and what /proc shows of a process.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +58,19 @@ struct RunOptions {
 RunResult run(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options = {});
 
+// The unprivileged user tests drop to when they run as root.
+constexpr uid_t NOBODY = 65534;
+
+// In a child, as root: becomes the user nobody, without root's supplementary
+// groups, which would still open what is closed to nobody. False when a step
+// is refused.
+bool becomeNobody();
+
+// Whether the step, run in a child of this process, succeeds: a question
+// for the kernel (may this user do that?) whose asking must leave this
+// process as it was.
+bool childSucceeds(const std::function<bool()>& step);
+
 // The program, or a copy of it that the user nobody can run: a build under
 // a folder closed to others (root's home, 0700 on Debian) is out of that
 // user's reach. The copies live in one folder made for them, removed when
@@ -99,5 +117,12 @@ class InteractiveProcess {
 
 // Reads a whole file; empty when missing.
 std::string readFile(const std::string& path);
+
+// The text of a symbolic link; empty when the path is none.
+std::string linkText(const std::string& path);
+
+// The state letter /proc shows for a process (R, S, Z, ...); none when no
+// such process is there.
+std::optional<char> processState(const std::string& pid);
 
 }  // namespace testing_support
