@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -37,12 +39,13 @@ const Program PROGRAMS[] = {
     {JUDGE, "judge"},
 };
 
-// Every file a folder holds, by name.
+// Every file a folder holds, by name, in order.
 std::vector<std::string> listing(const TempDir& dir) {
-  RunResult ls = run("/bin/ls", {"-A", dir.path()});
   std::vector<std::string> names;
-  std::istringstream lines(ls.out);
-  for (std::string name; std::getline(lines, name);) names.push_back(name);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path(), error))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
