@@ -14,6 +14,7 @@
 #include "judge/progress_line.h"
 #include "judge/read_back.h"
 #include "judge/report.h"
+#include "judge/solution_environment.h"
 #include "judge/test_listing.h"
 #include "platform/child_process.h"
 #include "platform/report_file.h"
@@ -52,10 +53,12 @@ std::string usablePath(const std::string& program) {
 constexpr std::size_t RESULT_FILE_LIMIT = 64 * 1024;
 
 // One test, from its own folder under the work folder to its row. The
-// solution runs in a box whose one writable folder is its slot's (one per
-// job), emptied before each test; the judge's own files of the test
-// (standard output and error, the checker's result) lie beside it, where
-// the box cannot reach.
+// solution runs in a box whose one writable folder is a tmpfs of its own,
+// fresh for each test, at its slot's path (one per job); unboxed, it is the
+// slot's folder itself, emptied before each test. The judge's own files of
+// the test (standard output and error, the checker's result) lie beside
+// it, where the box cannot reach and which no write of the solution's can
+// fill.
 class TestJudging {
  public:
   TestJudging(const Options& options, platform::ProcessRunner& runner, const std::string& folder,
@@ -109,14 +112,14 @@ class TestJudging {
     run.arguments.assign(solution_.begin() + 1, solution_.end());
     run.workingDirectory = box;
     run.boxed = options_.box;
+    run.scratchWorkingDirectory = true;
     run.readOnlyPaths = shownPaths_;
+    run.environment = solutionEnvironment(options_.environment, box);
     run.limits = limits_;
     run.standardError = here + "/stderr.txt";
     if (options_.files) {
-      if (!platform::copyRegularFile(testFile, box + "/input.txt", 0, failure)) {
-        row = rowOfJudgeFailure(test.name, failure);
-        return Ending::row;
-      }
+      run.placedFiles = {{"input.txt", testFile}};
+      run.takenFiles = {{"output.txt", output}};
       run.standardOutput = here + "/stdout.txt";
     } else {
       run.standardInput = testFile;
@@ -129,7 +132,6 @@ class TestJudging {
       return Ending::solutionNotStarted;
     }
     solutionRan = ran.how != platform::ChildOutcome::runnerFailed;
-    if (options_.files) takeOutputFile(box + "/output.txt", output, ran);
 
     std::optional<TestRow> solved =
         rowOfSolution(test.name, ran, limits_, readBack(run.standardError, 4096));
@@ -164,22 +166,6 @@ class TestJudging {
   static void keepIsolation(const platform::ChildOutcome& ran, TestRow& row) {
     row.isolation = ran.isolation;
     row.isolationNote = ran.isolationNote;
-  }
-
-  // The output file the solution wrote in its folder becomes the judge's
-  // own copy, which the checker reads. Only a regular file counts: a link
-  // (to the jury's answer, say) or a FIFO in its place is no output, and the
-  // checker finds none. The kernel's limit stops a write to it as it stops
-  // one to standard output; a solution that ignored SIGXFSZ leaves it full.
-  void takeOutputFile(const std::string& written, const std::string& output,
-                      platform::ChildOutcome& ran) const {
-    std::string failure;
-    std::uint64_t copied = 0;
-    if (!platform::copyRegularFile(written, output, limits_.outputBytes, failure, &copied)) return;
-    if (ran.how == platform::ChildOutcome::exited && limits_.outputBytes > 0 &&
-        copied >= limits_.outputBytes) {
-      ran.how = platform::ChildOutcome::outputLimit;
-    }
   }
 
   const Options& options_;

@@ -10,6 +10,7 @@
 #include "judge/options.h"
 #include "judge/package.h"
 #include "judge/package_run.h"
+#include "judge/solution_environment.h"
 #include "platform/child_process.h"
 #include "platform/no_colour.h"
 #include "platform/posix/posix_process_runner.h"
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     parsed.options.package = parsed.options.testsFolder;
     parsed.options.testsFolder.clear();
     parsed.error = judge::packageError(parsed.options);
+  }
+  if (parsed.error.empty()) {
+    judge::resolveEnvironmentEntries(parsed.options.environment, platform::posixEnvironment(),
+                                     parsed.error);
   }
   if (!parsed.error.empty()) return cli::usageError(err, name, parsed.error, judge::SYNOPSIS);
   parsed.options.programName = name;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "judge/limit_number.h"
+#include "judge/solution_environment.h"
 
 namespace judge {
 
@@ -42,6 +43,9 @@ const char DESCRIPTION[] =
     "                         a limit given on the command line replaces the\n"
     "                         package's, --cpu-limit its time limit\n"
     "  --verbose              with a package: a row per test too\n"
+    "  --env NAME[=VALUE]     give the solution NAME, with VALUE or the value it\n"
+    "                         has here; it has only PATH, HOME (its working\n"
+    "                         folder) and LANG=C otherwise (may be repeated)\n"
     "  --no-box               run the solution without a box of its own, as\n"
     "                         you, its limits sampled (for a solution that needs\n"
     "                         more of the machine than a box shows)\n"
@@ -119,7 +123,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                                                 : nullptr;
     const double smallest = word == "--cpu-limit" || word == "--wall-limit" ? MILLISECOND : BYTE;
     const bool text = word == "--checker" || word == "--json" || word == "--html" ||
-                      word == "--jobs" || word == "--package";
+                      word == "--jobs" || word == "--package" || word == "--env";
     if (!number && !text) return fail("unknown option '" + word + "'");
     if (!hasValue) {
       if (i + 1 >= arguments.size() || arguments[i + 1] == "--") {
@@ -133,6 +137,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       if (value.empty() || *end != '\0' || jobs < 1 || jobs > 256)
         return fail("--jobs takes a whole number from 1 to 256, not '" + value + "'");
       o.jobs = static_cast<int>(jobs);
+    } else if (word == "--env") {
+      if (const std::string error = environmentEntryError(value); !error.empty())
+        return fail(error);
+      o.environment.push_back(value);
     } else if (!number) {
       if (value.empty()) return fail(word + " needs a path");
       (word == "--checker" ? o.checker

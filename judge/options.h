@@ -24,6 +24,9 @@ struct Options {
   std::string package;   // a problem package to judge its own submissions on
   bool verbose = false;  // with a package: a row per test too
   bool box = true;       // each test's solution in a box of its own
+  // --env NAME=VALUE or NAME, in order: what the solution's environment
+  // holds besides the judge's few (judge/solution_environment.h).
+  std::vector<std::string> environment;
   // Which limits the command line gave: a package's own hold otherwise.
   bool cpuGiven = false, wallGiven = false, memoryGiven = false, outputGiven = false;
   bool help = false;

@@ -9,14 +9,16 @@
 // memory are sampled from every live process of the tree (the runner is a
 // child subreaper, so not even setsid leaves it), and ChildOutcome says how
 // the run was kept. The output limit is the kernel's file-size limit on
-// every file the tree writes. When the run ends, every process left of the
-// tree is killed and reaped. A verdict on the program is one thing, a
-// failure of the runner itself another: the runner never turns its own
-// failure into a status.
+// every file the tree writes: an output of exactly the limit is within it.
+// When the run ends, every process left of the tree is killed and reaped. A verdict on the program
+// is one thing, a failure of the runner itself another: the runner never turns its own failure into
+// a status.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -36,13 +38,30 @@ struct ChildCommand {
   std::string standardInput;     // a file; empty: /dev/null
   std::string standardOutput;    // a file, created; empty: /dev/null
   std::string standardError;     // a file, created; empty: /dev/null
+  // The program's whole environment, NAME=VALUE each; none: this process's.
+  std::optional<std::vector<std::string>> environment;
+  // Files copied into the working folder before the run (the name there,
+  // then the file copied), and out of it after the run (the name there,
+  // then the file written, at most the output limit and one byte more: a
+  // file over the limit passes it). A taken file that is not a regular file
+  // there (a link, a FIFO) is taken as none, and its copy is left empty.
+  std::vector<std::pair<std::string, std::string>> placedFiles;
+  std::vector<std::pair<std::string, std::string>> takenFiles;
   ChildLimits limits;
   // In a box of its own, where the machine allows: the working directory is
   // then the box's one writable folder, and readOnlyPaths are shown besides
   // the program and the system's own folders. A thread's runs reuse its box
-  // while program, arguments, folder and limits stay the same; the folder's
-  // contents are the caller's to clear between them.
+  // while program, arguments, folder, files, environment and limits stay
+  // the same. The program's standard streams are then copies of the
+  // runner's own (a sealed copy of the input, outputs copied out after the
+  // run), so that no file of the caller's is open in the box.
   bool boxed = false;
+  // Boxed: the working folder is a tmpfs of the box's own at that path,
+  // fresh for every run and bounded in bytes and files, and the caller's
+  // folder there is not used. Otherwise the caller's folder is shown, and
+  // its contents are the caller's to clear between runs; it is that folder
+  // too when the run is unboxed.
+  bool scratchWorkingDirectory = false;
   std::vector<std::string> readOnlyPaths;
   // A program of the caller's own (the checker), which starts nothing that
   // could leave its process group: only the wall limit is kept, and at the

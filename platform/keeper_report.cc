@@ -23,6 +23,8 @@ std::string_view boxStepName(BoxStep step) {
       return "none";
     case BoxStep::waitForJudge:
       return "waiting for the judge";
+    case BoxStep::ownKeyring:
+      return "taking a keyring of the box's own";
     case BoxStep::becomeBoxUser:
       return "taking the box's user";
     case BoxStep::privateMounts:
@@ -37,6 +39,10 @@ std::string_view boxStepName(BoxStep step) {
       return "entering the box's root";
     case BoxStep::startSolution:
       return "starting the solution";
+    case BoxStep::renewScratch:
+      return "renewing the working folder, /tmp and /dev/shm";
+    case BoxStep::placeFiles:
+      return "placing the run's files in its working folder";
     case BoxStep::count:
       break;
   }
@@ -52,6 +58,7 @@ void encodeKeeperReport(const KeeperReport& report, unsigned char* bytes) {
   put(at, static_cast<std::uint32_t>(report.step), 4);
   put(at, static_cast<std::uint64_t>(report.cpuMicroseconds), 8);
   put(at, static_cast<std::uint64_t>(report.maxResidentKibibytes), 8);
+  put(at, static_cast<std::uint32_t>(report.takenFiles), 4);
 }
 
 std::optional<KeeperReport> decodeKeeperReport(std::string_view text) {
@@ -70,6 +77,7 @@ std::optional<KeeperReport> decodeKeeperReport(std::string_view text) {
   report.cpuMicroseconds = static_cast<std::int64_t>(get(at, 8));
   report.maxResidentKibibytes = static_cast<std::int64_t>(get(at, 8));
   if (report.cpuMicroseconds < 0 || report.maxResidentKibibytes < 0) return std::nullopt;
+  report.takenFiles = static_cast<std::int32_t>(get(at, 4));
   return report;
 }
 

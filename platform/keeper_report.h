@@ -19,6 +19,7 @@ namespace platform {
 enum class BoxStep : std::int32_t {
   none,
   waitForJudge,   // the judge's go-ahead, after it mapped the box's user
+  ownKeyring,     // a session keyring of the box's own, none of the judge's
   becomeBoxUser,  // the box's own user and group
   privateMounts,  // the box's mounts kept from the system's
   newRoot,        // the box's root, an empty tmpfs
@@ -26,6 +27,8 @@ enum class BoxStep : std::int32_t {
   systemFiles,    // /dev, /proc, /tmp of the box's own
   enterRoot,      // the box's root made its root
   startSolution,  // the solution's process
+  renewScratch,   // a fresh working folder, /tmp and /dev/shm for the next run
+  placeFiles,     // the run's files put into its working folder
   count,
 };
 
@@ -48,11 +51,15 @@ struct KeeperReport {
   // size.
   std::int64_t cpuMicroseconds = 0;
   std::int64_t maxResidentKibibytes = 0;
+  // With ended: bit i set when the run's taken file i was a regular file
+  // and was copied out.
+  std::int32_t takenFiles = 0;
 };
 
-inline constexpr std::size_t KEEPER_REPORT_SIZE = 36;
+inline constexpr std::size_t KEEPER_REPORT_SIZE = 40;
 
-// The record's bytes: five 32-bit and two 64-bit fields, little-endian.
+// The record's bytes: five 32-bit and two 64-bit fields, then one 32-bit
+// field, little-endian.
 // encodeKeeperReport writes into exactly KEEPER_REPORT_SIZE bytes and
 // allocates nothing, so that the keeper may call it.
 void encodeKeeperReport(const KeeperReport& report, unsigned char* bytes);

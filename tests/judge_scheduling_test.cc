@@ -208,7 +208,10 @@ class FakeRunner final : public platform::ProcessRunner {
     if (isChecker) {
       input = command.arguments.empty() ? "" : command.arguments[0];
     } else if (input.empty()) {
-      input = command.workingDirectory + "/input.txt";
+      // The runner places it in the solution's folder.
+      for (const auto& [name, path] : command.placedFiles) {
+        if (name == "input.txt") input = path;
+      }
     }
     std::optional<std::string> name = fileText(input);
     if (!name || name->empty()) {
@@ -219,8 +222,8 @@ class FakeRunner final : public platform::ProcessRunner {
     return *name;
   }
 
-  // The solution's folder: one run's at a time, and empty but for the input
-  // the judge put there; the judge's own files lie outside it.
+  // The solution's folder: one run's at a time, and empty (the runner puts
+  // the placed files there); the judge's own files lie outside it.
   std::string claimSlot(const ChildCommand& command) {
     const std::string& folder = command.workingDirectory;
     std::set<std::string> entries;
@@ -229,11 +232,11 @@ class FakeRunner final : public platform::ProcessRunner {
       entries.insert(entry.path().filename().string());
     }
     if (error) problem("no working folder " + folder);
-    const std::set<std::string> expected = command.standardInput.empty()
-                                               ? std::set<std::string>{"input.txt"}
-                                               : std::set<std::string>{};
-    if (entries != expected) problem("the working folder " + folder + " is not fresh");
-    for (const std::string* file : {&command.standardOutput, &command.standardError}) {
+    if (!entries.empty()) problem("the working folder " + folder + " is not fresh");
+    if (!command.scratchWorkingDirectory) problem("the solution's folder is not its own");
+    std::vector<const std::string*> files = {&command.standardOutput, &command.standardError};
+    for (const auto& [name, path] : command.takenFiles) files.push_back(&path);
+    for (const std::string* file : files) {
       if (file->empty() || file->rfind(folder + "/", 0) == 0) {
         problem("the solution could reach " + *file);
       }
@@ -282,10 +285,14 @@ class FakeRunner final : public platform::ProcessRunner {
     if (!writeFile(command.workingDirectory + "/scratch.tmp", test)) {
       problem("cannot write scratch.tmp");
     }
+    // Under --files the runner copies output.txt out to the file it is
+    // told, and leaves none where the solution wrote none.
     const bool files = command.standardInput.empty();
-    if ((!step.writesNothing &&
-         !writeFile(files ? command.workingDirectory + "/output.txt" : command.standardOutput,
-                    output)) ||
+    const std::string taken = command.takenFiles.empty() ? "" : command.takenFiles[0].second;
+    if (files && (command.takenFiles.size() != 1 || command.takenFiles[0].first != "output.txt")) {
+      problem("output.txt is not taken");
+    }
+    if ((!step.writesNothing && !writeFile(files ? taken : command.standardOutput, output)) ||
         (files && !writeFile(command.standardOutput, "")) ||
         !writeFile(command.standardError, step.errorText)) {
       problem("cannot write the output of " + test);
@@ -649,8 +656,6 @@ TEST_F(JudgeScheduling, EveryOutcomeMapsToItsVerdict) {
        1, 0, "\"verdict\": \"OL\""},
       {"output, not killed", solutionEnds(ChildOutcome::outputLimit), "OL", "output over 64 MiB", 1,
        0, "\"verdict\": \"OL\""},
-      {"output.txt as large as the limit, --files", writesOnly(std::string(1 << 20, '1')), "OL",
-       "output over 1 MiB", 1, 0, "\"verdict\": \"OL\"", true, 1},
       {"exit status", exitsWith(3, "boom\nat line 2\n"), "RE", "exit status 3: boom at line 2", 1,
        0, "\"exit_status\": 3"},
       {"signal", diesOf(11, "Segmentation fault\n"), "RE",

@@ -4,21 +4,27 @@
 // The box is a process tree in new user, PID, mount, network, IPC and UTS
 // namespaces. Its first process, the keeper, is PID 1 of the box: no process
 // of the box can signal it, trace it or outlive it, and killing it kills the
-// box. The keeper takes the box's own unprivileged user and builds the box's
-// root once; then, for every run the judge hands it (the run's standard
-// streams, over a socket), it starts the program, reaps every process of the
-// box, and when the program ends kills what is left and reports (see
-// platform/keeper_report.h). Between runs it gives the box a fresh /tmp and
-// /dev/shm; the working folder is the caller's to empty.
+// box. The keeper takes the box's own unprivileged user and a session
+// keyring of its own, and builds the box's root once; then, for every run
+// the judge hands it (the run's standard streams and files, over a socket),
+// it starts the program, reaps every process of the box, and when the
+// program ends kills what is left and reports (see platform/keeper_report.h).
 //
 // What the box sees: the system's program folders (/usr, /bin, /lib...,
-// /etc) read-only; its working folder read-write at its own path; the
-// program and any other path it is given, read-only at their own paths; an
-// /dev of null, zero, full, random and urandom; a /proc of its own
-// processes; an empty /tmp and /dev/shm. No other file of the machine, so
-// no test, answer or file of the judge's, is reachable. Its network is a
-// loopback that is down. The program gets the run's streams as 0, 1 and 2
-// and no other descriptor.
+// /etc) read-only; its working folder at its own path; the program and any
+// other path it is given, read-only at their own paths; an /dev of null,
+// zero, full, random and urandom; a /proc of its own processes; an empty
+// /tmp and /dev/shm. No other file of the machine, so no test, answer or
+// file of the judge's, is reachable. Its network is a loopback that is down.
+// The program gets the run's streams as 0, 1 and 2 and no other descriptor,
+// and the environment it is given, nothing of the judge's.
+//
+// Nothing of one run reaches the next: each run has an IPC namespace and a
+// session keyring of its own, the box's user and user-session keyrings are
+// emptied, and /tmp, /dev/shm and a scratch working folder are each a tmpfs
+// bounded in bytes and files, mounted afresh before a run whenever the run
+// before changed anything in them (their use, or the mode, owner, times or
+// extended attributes of their folders).
 #pragma once
 
 #include <sys/types.h>
@@ -34,17 +40,32 @@
 namespace platform {
 
 struct BoxSettings {
-  std::string program;                     // an absolute path, resolved already
-  std::vector<std::string> arguments;      // argv[1] onwards
-  std::string workingDirectory;            // absolute; the box's one writable folder
+  std::string program;                 // an absolute path, resolved already
+  std::vector<std::string> arguments;  // argv[1] onwards
+  std::string workingDirectory;        // absolute; the box's one writable folder
+  // The working folder is a tmpfs of the box's own at that path, like /tmp,
+  // and the machine's folder there is not shown. Otherwise the machine's
+  // folder is shown writable, and its contents are the caller's to clear.
+  bool scratchWorkingDirectory = false;
   std::vector<std::string> readOnlyPaths;  // absolute; shown at their own place
-  double cpuSeconds = 0;                   // RLIMIT_CPU of the program, a backstop; 0: none
-  std::uint64_t outputBytes = 0;           // RLIMIT_FSIZE of the program; 0: none
-  std::uint64_t scratchBytes = 0;          // the size of /tmp and /dev/shm; 0: the default
-  // A cgroup's procs files, open for writing: the program moves itself
-  // there before it execs, so that the cgroup holds it and all it starts,
-  // and not the keeper. Empty: none.
-  std::vector<int> cgroupJoinFds;
+  // The program's whole environment, NAME=VALUE each.
+  std::vector<std::string> environment;
+  // Names in the scratch working folder: each run's placed files are copied
+  // in before it starts, from descriptors begin() is handed, and its taken
+  // files copied out after it ends, into descriptors it is handed, at most
+  // outputBytes + 1 bytes of each (all when outputBytes is 0). A taken file
+  // that is not a regular file is taken as none.
+  std::vector<std::string> placedFiles;
+  std::vector<std::string> takenFiles;
+  double cpuSeconds = 0;           // RLIMIT_CPU of the program, a backstop; 0: none
+  std::uint64_t outputBytes = 0;   // RLIMIT_FSIZE of the program is one more; 0: none
+  std::uint64_t scratchBytes = 0;  // the size of each tmpfs; 0: the default
+  std::uint64_t scratchFiles = 0;  // the files (inodes) of each tmpfs; 0: the default
+  // How many procs files of a cgroup each run is handed, open for writing:
+  // the program moves itself there before it execs, so that the cgroup
+  // holds it and all it starts, and not the keeper. Handed with each run,
+  // so that a cgroup made anew between runs is the one joined. 0: none.
+  std::size_t cgroupJoinCount = 0;
 };
 
 class Box {
@@ -58,9 +79,11 @@ class Box {
   // Kills the keeper, and so the box, and reaps it.
   ~Box();
 
-  // Hands the keeper one run's standard streams; it starts the program.
-  // False with failure set when the keeper is gone.
-  bool begin(const int streams[3], std::string& failure);
+  // Hands the keeper one run's descriptors: standard input, output and
+  // error, then one for each placed file (to read), one for each taken file
+  // (to write), and the cgroup's procs files; it starts the program. False with failure set when
+  // the keeper is gone.
+  bool begin(const std::vector<int>& descriptors, std::string& failure);
   // Readable once the keeper has a record for the run, or died.
   int reportDescriptor() const { return socket_; }
   // The keeper's next record of the run, once reportDescriptor() is

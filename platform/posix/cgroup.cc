@@ -49,6 +49,9 @@ constexpr int REMOVE_TRIES = 50;
 // A peak this close to the memory limit means the limit was reached: the
 // kernel charges up to 64 pages at a time.
 constexpr std::uint64_t LIMIT_MARGIN_PAGES = 64;
+// A cgroup that still holds more than this when a run is over is made anew
+// before the next (see reset()).
+constexpr std::uint64_t LEFTOVER_BYTES = 512 * 1024;
 
 std::uint64_t pageSize() {
   static const long size = ::sysconf(_SC_PAGESIZE);
@@ -597,7 +600,12 @@ bool BoxCgroup::applyLimits(std::string& why) {
 }
 
 int BoxCgroup::joinSelf(const std::vector<int>& descriptors) {
-  for (const int fd : descriptors) {
+  return joinSelf(descriptors.data(), descriptors.size());
+}
+
+int BoxCgroup::joinSelf(const int* descriptors, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const int fd = descriptors[i];
     ssize_t n;
     do {
       n = ::write(fd, "0", 1);
@@ -877,6 +885,23 @@ bool BoxCgroup::reset(std::string& why) {
   if (!killAll()) {
     why = "processes of the box would not die";
     return false;
+  }
+  // What the last run left charged (kernel memory its threads freed late, a
+  // segment of its IPC namespace, freed after it) would count in the next
+  // run's peak and press on its limit. Beyond a little the cgroup is made
+  // anew: the leftovers stay charged to the old one, which the kernel frees
+  // once they are gone.
+  if (needControllers_ || version_ == 1) {
+    const int memoryFolder = version_ == 1 ? folderOf("memory") : 0;
+    std::string text;
+    if (memoryFolder >= 0 &&
+        readFile(folders_[static_cast<std::size_t>(memoryFolder)].path +
+                     (version_ == 1 ? "/memory.usage_in_bytes" : "/memory.current"),
+                 text) == 0) {
+      if (const auto left = parseCgroupNumber(text); left && *left > LEFTOVER_BYTES) {
+        return recreate(why);
+      }
+    }
   }
   if (version_ == 1) {
     // The peak restarts from the usage now. The file cache the last run

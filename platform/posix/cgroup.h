@@ -98,6 +98,7 @@ class BoxCgroup {
   // In a child between fork and exec: moves the calling process in. 0, or
   // the errno of the write that failed. Async-signal-safe.
   static int joinSelf(const std::vector<int>& descriptors);
+  static int joinSelf(const int* descriptors, std::size_t count);
   // v2: the cgroup's folder, open, for clone3(CLONE_INTO_CGROUP); -1 on v1.
   int folderDescriptor() const { return folderFd_; }
   // Moves another process in (a child that waits for it).

@@ -61,6 +61,9 @@
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/process_tree.h"
 #include "platform/posix/program_file.h"
+#include "platform/posix/run_files.h"
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -80,52 +83,6 @@ double monotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Opens a file for the child, or says why it could not. A file to read is
-// opened without blocking, so that a FIFO with no writer never hangs the
-// runner, and must be a regular file or a device.
-int openFor(const std::string& path, bool writing, std::string& failure) {
-  const char* name = path.empty() ? "/dev/null" : path.c_str();
-  int fd;
-  do {
-    fd = writing ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666)
-                 : ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    failure =
-        std::string(writing ? "cannot create " : "cannot open ") + name + ": " + errnoText(errno);
-    return -1;
-  }
-  struct stat info;
-  const char* wrong = nullptr;
-  if (::fstat(fd, &info) != 0) {
-    wrong = "it cannot be examined";
-  } else if (S_ISDIR(info.st_mode)) {
-    wrong = "it is a folder";
-  } else if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
-    wrong = "it is not a regular file";
-  }
-  if (wrong) {
-    failure = std::string(writing ? "cannot create " : "cannot open ") + name + ": " + wrong;
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-bool openStreams(const ChildCommand& command, int fds[3], std::string& failure) {
-  const std::string* paths[3] = {&command.standardInput, &command.standardOutput,
-                                 &command.standardError};
-  for (int i = 0; i < 3; ++i) {
-    fds[i] = openFor(*paths[i], i > 0, failure);
-    if (fds[i] < 0) {
-      for (int j = 0; j < i; ++j) ::close(fds[j]);
-      return false;
-    }
-  }
-  return true;
-}
-
 // In the child: tells the parent why it could not start, and ends.
 [[noreturn]] void failToStart(int reportFd, int error) {
   ssize_t ignored = ::write(reportFd, &error, sizeof error);
@@ -139,8 +96,8 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void startInChild(const ChildCommand& command, char* const* argv, const int fds[3],
-                               int reportFd) {
+[[noreturn]] void startInChild(const ChildCommand& command, char* const* argv, char* const* envp,
+                               const int fds[3], int reportFd) {
   for (int signal : INTERRUPTS) ::signal(signal, SIG_DFL);
   for (int signal : {SIGPIPE, SIGXFSZ, SIGCHLD, SIGXCPU}) ::signal(signal, SIG_DFL);
   sigset_t none;
@@ -160,8 +117,10 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit cpu = cpuBackstop(limits.cpuSeconds);
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
-  if (limits.outputBytes > 0) setLimit(RLIMIT_FSIZE, limits.outputBytes, limits.outputBytes);
-  ::execv(argv[0], argv);
+  // An output of exactly the limit is within it: one byte more is not.
+  if (limits.outputBytes > 0)
+    setLimit(RLIMIT_FSIZE, limits.outputBytes + 1, limits.outputBytes + 1);
+  ::execve(argv[0], argv, envp);
   failToStart(reportFd, errno);
 }
 
@@ -170,27 +129,29 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 // copied (a fork of a large process with several threads is slow, and
 // holds up the others). The child only makes system calls on what it is
 // handed.
-pid_t spawn(const ChildCommand& command, char* const* argv, const int fds[3], int reportFd) {
+pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, const int fds[3],
+            int reportFd) {
 #ifdef KIT_SANITIZED
   // The sanitizers take a stack of the child's own for a stack overflow and
   // say so on standard error: a plain fork keeps them quiet.
   const pid_t forked = ::fork();
-  if (forked == 0) startInChild(command, argv, fds, reportFd);
+  if (forked == 0) startInChild(command, argv, envp, fds, reportFd);
   return forked;
 #else
   struct Start {
     const ChildCommand* command;
     char* const* argv;
+    char* const* envp;
     const int* fds;
     int reportFd;
-  } start{&command, argv, fds, reportFd};
+  } start{&command, argv, envp, fds, reportFd};
   constexpr std::size_t STACK_SIZE = 64 * 1024;
   void* stack = ::mmap(nullptr, STACK_SIZE, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) return -1;
   const auto child = [](void* argument) -> int {
     const Start& given = *static_cast<const Start*>(argument);
-    startInChild(*given.command, given.argv, given.fds, given.reportFd);
+    startInChild(*given.command, given.argv, given.envp, given.fds, given.reportFd);
   };
   const pid_t pid = ::clone(child, static_cast<char*>(stack) + STACK_SIZE,
                             CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
@@ -212,8 +173,10 @@ ChildOutcome::How overrunOf(const ChildLimits& limits, double cpu, std::uint64_t
 
 // The outcome of a run that ended: a limit the tree was killed for, one it
 // passed between two looks, or how the program ended.
+// written: the most the program wrote to its standard output or to a taken
+// file.
 void decide(const ChildCommand& command, ChildOutcome::How overrun, int status,
-            ChildOutcome& outcome, bool memoryLimitHit = false) {
+            std::uint64_t written, ChildOutcome& outcome, bool memoryLimitHit = false) {
   const ChildLimits& limits = command.limits;
   if (overrun != ChildOutcome::exited) {
     outcome.how = overrun;
@@ -234,11 +197,7 @@ void decide(const ChildCommand& command, ChildOutcome::How overrun, int status,
     return;
   }
   if (limits.outputBytes > 0) {
-    struct stat info;
-    const bool full = !command.standardOutput.empty() &&
-                      ::stat(command.standardOutput.c_str(), &info) == 0 &&
-                      static_cast<std::uint64_t>(info.st_size) >= limits.outputBytes;
-    if (signal == SIGXFSZ || full) {
+    if (signal == SIGXFSZ || written > limits.outputBytes) {
       outcome.how = ChildOutcome::outputLimit;
       return;
     }
@@ -256,8 +215,16 @@ void decide(const ChildCommand& command, ChildOutcome::How overrun, int status,
 std::string boxKey(const ChildCommand& command, const std::string& program) {
   std::string key = program;
   for (const std::string& part : command.arguments) key += '\0' + part;
-  key += '\0' + command.workingDirectory;
+  key += '\0' + command.workingDirectory + (command.scratchWorkingDirectory ? "\1" : "\2");
   for (const std::string& part : command.readOnlyPaths) key += '\0' + part;
+  key += '\3';
+  if (command.environment) {
+    for (const std::string& part : *command.environment) key += '\0' + part;
+  }
+  key += '\3';
+  for (const auto& [name, path] : command.placedFiles) key += '\0' + name;
+  key += '\3';
+  for (const auto& [name, path] : command.takenFiles) key += '\0' + name;
   const ChildLimits& limits = command.limits;
   key += '\0' + std::to_string(limits.cpuSeconds) + ' ' + std::to_string(limits.outputBytes) + ' ' +
          std::to_string(limits.memoryBytes) + ' ' + std::to_string(limits.processes);
@@ -277,6 +244,20 @@ std::string cgroupName() {
   char text[2 * sizeof random + 1];
   for (std::size_t i = 0; i < sizeof random; ++i) std::snprintf(text + 2 * i, 3, "%02x", random[i]);
   return "cgkit-judge-" + std::to_string(::getpid()) + "-" + text + "-" + std::to_string(++boxes);
+}
+
+// The program's environment: the one it is given, or this process's own.
+std::vector<std::string> environmentOf(const ChildCommand& command) {
+  if (command.environment) return *command.environment;
+  std::vector<std::string> own;
+  for (char** entry = environ; entry && *entry; ++entry) own.emplace_back(*entry);
+  return own;
+}
+
+// The most bytes of a file the runner copies out: the limit and one more,
+// which says it was passed.
+std::uint64_t copyLimit(const ChildLimits& limits) {
+  return limits.outputBytes > 0 ? limits.outputBytes + 1 : 0;
 }
 
 // A thread's box and cgroup, kept from run to run. The keeper is counted
@@ -350,8 +331,8 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.startError = startError;
       return outcome;
     }
-    int fds[3];
-    if (!openStreams(command, fds, outcome.failure)) {
+    RunFiles files;
+    if (!files.openStreams(command, outcome.failure)) {
       outcome.how = ChildOutcome::runnerFailed;
       return outcome;
     }
@@ -359,9 +340,8 @@ class PosixProcessRunner final : public ProcessRunner {
       std::string note;
       switch (prepareSlot(command, program, note)) {
         case Slot::ready:
-          return runBoxed(command, fds, outcome);
+          return runBoxed(command, files, outcome);
         case Slot::failed:
-          for (int i = 0; i < 3; ++i) ::close(fds[i]);
           outcome.how = ChildOutcome::runnerFailed;
           outcome.failure = note;
           return outcome;
@@ -370,7 +350,7 @@ class PosixProcessRunner final : public ProcessRunner {
           break;
       }
     }
-    return runUnboxed(command, program, fds, outcome);
+    return runUnboxed(command, program, files, outcome);
   }
 
  private:
@@ -446,14 +426,20 @@ class PosixProcessRunner final : public ProcessRunner {
     settings.program = program;
     settings.arguments = command.arguments;
     settings.workingDirectory = command.workingDirectory;
+    settings.scratchWorkingDirectory = command.scratchWorkingDirectory;
     settings.readOnlyPaths = command.readOnlyPaths;
+    settings.environment = environmentOf(command);
+    for (const auto& [name, path] : command.placedFiles) settings.placedFiles.push_back(name);
+    for (const auto& [name, path] : command.takenFiles) settings.takenFiles.push_back(name);
     settings.cpuSeconds = command.limits.cpuSeconds;
     settings.outputBytes = command.limits.outputBytes;
     settings.scratchBytes = command.limits.memoryBytes;
-    if (slot.cgroup) settings.cgroupJoinFds = slot.cgroup->joinDescriptors();
+    if (slot.cgroup) settings.cgroupJoinCount = slot.cgroup->joinDescriptors().size();
     std::string failure;
     std::unique_ptr<Box> made;
-    if (giveToBox(command.workingDirectory, failure)) made = Box::start(settings, failure);
+    if (command.scratchWorkingDirectory || giveToBox(command.workingDirectory, failure)) {
+      made = Box::start(settings, failure);
+    }
     std::lock_guard<std::mutex> lock(refusalMutex);
     if (made) {
       slot.keep(std::move(made), runs_);
@@ -471,7 +457,7 @@ class PosixProcessRunner final : public ProcessRunner {
     return Slot::noBox;
   }
 
-  ChildOutcome runBoxed(const ChildCommand& command, int fds[3], ChildOutcome& outcome) {
+  ChildOutcome runBoxed(const ChildCommand& command, RunFiles& files, ChildOutcome& outcome) {
     Box& box = *slot.box;
     BoxCgroup* cgroup = slot.cgroup.get();
     outcome.isolation =
@@ -479,7 +465,6 @@ class PosixProcessRunner final : public ProcessRunner {
     if (!cgroup) outcome.isolationNote = "limits sampled: no cgroup: " + slot.cgroupNote;
     std::string failure;
     if (cgroup && !cgroup->reset(failure)) {
-      for (int i = 0; i < 3; ++i) ::close(fds[i]);
       slot.drop();
       slot.cgroup.reset();
       outcome.how = ChildOutcome::runnerFailed;
@@ -487,8 +472,8 @@ class PosixProcessRunner final : public ProcessRunner {
       return outcome;
     }
     const ChildLimits& limits = command.limits;
-    if (!giveToBox(command.workingDirectory, failure)) {
-      for (int i = 0; i < 3; ++i) ::close(fds[i]);
+    if ((!command.scratchWorkingDirectory && !giveToBox(command.workingDirectory, failure)) ||
+        !files.makeBoxCopies(command, failure)) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure = failure;
       return outcome;
@@ -496,8 +481,12 @@ class PosixProcessRunner final : public ProcessRunner {
     // Until the keeper says the program has started, the clock runs from
     // here, so that a run stuck before its exec is still ended.
     double start = monotonicSeconds();
-    const bool begun = box.begin(fds, failure);
-    for (int i = 0; i < 3; ++i) ::close(fds[i]);
+    std::vector<int> descriptors = files.boxDescriptors();
+    if (cgroup) {
+      const std::vector<int>& joins = cgroup->joinDescriptors();
+      descriptors.insert(descriptors.end(), joins.begin(), joins.end());
+    }
+    const bool begun = box.begin(descriptors, failure);
     if (!begun) {
       slot.drop();
       outcome.how = ChildOutcome::runnerFailed;
@@ -567,9 +556,17 @@ class PosixProcessRunner final : public ProcessRunner {
     outcome.peakMemoryBytes = std::max(
         outcome.peakMemoryBytes, static_cast<std::uint64_t>(report->maxResidentKibibytes) * 1024);
     switch (report->kind) {
-      case KeeperReport::Kind::ended:
-        decide(command, overrun, report->waitStatus, outcome, memoryLimitHit);
+      case KeeperReport::Kind::ended: {
+        std::uint64_t written = 0;
+        if (!files.copyOutputsOut(command, copyLimit(limits), report->takenFiles, written,
+                                  failure)) {
+          outcome.how = ChildOutcome::runnerFailed;
+          outcome.failure = failure;
+          return outcome;
+        }
+        decide(command, overrun, report->waitStatus, written, outcome, memoryLimitHit);
         return outcome;
+      }
       case KeeperReport::Kind::notStarted:
         outcome.how = ChildOutcome::notStarted;
         outcome.startError = report->error;
@@ -588,13 +585,25 @@ class PosixProcessRunner final : public ProcessRunner {
 
   // --- Unboxed runs ---
 
-  ChildOutcome runUnboxed(const ChildCommand& command, const std::string& program, int fds[3],
+  ChildOutcome runUnboxed(const ChildCommand& command, const std::string& program, RunFiles& files,
                           ChildOutcome& outcome) {
+    if (!placeFilesIn(command, outcome.failure)) {
+      outcome.how = ChildOutcome::runnerFailed;
+      return outcome;
+    }
     const double start = monotonicSeconds();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : command.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    std::vector<char*> envp;
+    if (command.environment) {
+      environment = *command.environment;
+      for (std::string& entry : environment) envp.push_back(entry.data());
+      envp.push_back(nullptr);
+    }
+    char* const* envArray = command.environment ? envp.data() : environ;
 
     int report[2];
     pid_t pid = -1;
@@ -605,7 +614,7 @@ class PosixProcessRunner final : public ProcessRunner {
       ++runs_.starting();
     }
     if (::pipe2(report, O_CLOEXEC) == 0) {
-      pid = spawn(command, argv.data(), fds, report[1]);
+      pid = spawn(command, argv.data(), envArray, files.streams(), report[1]);
       if (pid < 0) {
         ::close(report[0]);
         ::close(report[1]);
@@ -617,7 +626,6 @@ class PosixProcessRunner final : public ProcessRunner {
       if (pid > 0) runs_.leaders().insert(pid);
       --runs_.starting();
     }
-    for (int i = 0; i < 3; ++i) ::close(fds[i]);
     if (pid < 0) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure = "cannot start " + command.program + ": " + errnoText(startErrno);
@@ -652,7 +660,16 @@ class PosixProcessRunner final : public ProcessRunner {
     const bool reaped = finish(command, tree, outcome, &status);
     outcome.wallSeconds = monotonicSeconds() - start;
     if (!reaped) return outcome;
-    decide(command, overrun, status, outcome);
+    std::uint64_t written = 0;
+    if (!takeFilesOut(command, copyLimit(command.limits), written, outcome.failure)) {
+      outcome.how = ChildOutcome::runnerFailed;
+      return outcome;
+    }
+    struct stat output;
+    if (::fstat(files.streams()[1], &output) == 0 && S_ISREG(output.st_mode)) {
+      written = std::max(written, static_cast<std::uint64_t>(output.st_size));
+    }
+    decide(command, overrun, status, written, outcome);
     return outcome;
   }
 

@@ -1,0 +1,269 @@
+#include "platform/posix/run_files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/posix/posix_errors.h"
+#include "platform/posix/write_all.h"
+
+namespace platform {
+namespace {
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Opens a file for the program, or says why it could not. A file to read is
+// opened without blocking, so that a FIFO with no writer never hangs the
+// runner, and must be a regular file or a device.
+int openFor(const std::string& path, bool writing, std::string& failure) {
+  const char* name = path.empty() ? "/dev/null" : path.c_str();
+  int fd;
+  do {
+    fd = writing ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666)
+                 : ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    failure =
+        std::string(writing ? "cannot create " : "cannot open ") + name + ": " + errnoText(errno);
+    return -1;
+  }
+  struct stat info;
+  const char* wrong = nullptr;
+  if (::fstat(fd, &info) != 0) {
+    wrong = "it cannot be examined";
+  } else if (S_ISDIR(info.st_mode)) {
+    wrong = "it is a folder";
+  } else if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
+    wrong = "it is not a regular file";
+  }
+  if (wrong) {
+    failure = std::string(writing ? "cannot create " : "cannot open ") + name + ": " + wrong;
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool isRegular(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint64_t sizeOf(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Copies from where `from` stands to `to`, at most limit bytes (0: all).
+// 0, or the errno of the step that failed; copied says how much went.
+int copyBytes(int from, int to, std::uint64_t limit, std::uint64_t& copied) {
+  copied = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    std::size_t want = sizeof buffer;
+    if (limit > 0) {
+      if (copied >= limit) return 0;
+      if (limit - copied < want) want = static_cast<std::size_t>(limit - copied);
+    }
+    ssize_t got = ::sendfile(to, from, nullptr, want);
+    if (got < 0 && (errno == EINVAL || errno == ENOSYS)) {
+      got = ::read(from, buffer, want);
+      if (got > 0) {
+        if (const int error = writeAll(to, buffer, static_cast<std::size_t>(got))) return error;
+      }
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    copied += static_cast<std::uint64_t>(got);
+  }
+}
+
+// A memory file holding a copy of what fd holds, sealed against every
+// change: -1 with failure set when it cannot be made.
+int sealedCopy(int fd, const std::string& name, std::string& failure) {
+  const int copy = ::memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (copy < 0) {
+    failure = "cannot make a copy of " + name + ": " + errnoText(errno);
+    return -1;
+  }
+  std::uint64_t copied = 0;
+  int error = copyBytes(fd, copy, 0, copied);
+  if (error == 0 &&
+      (::lseek(copy, 0, SEEK_SET) != 0 ||
+       ::fcntl(copy, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)) {
+    error = errno;
+  }
+  if (error != 0) {
+    failure = "cannot make a copy of " + name + ": " + errnoText(error);
+    ::close(copy);
+    return -1;
+  }
+  return copy;
+}
+
+}  // namespace
+
+bool RunFiles::openStreams(const ChildCommand& command, std::string& failure) {
+  const std::string* paths[3] = {&command.standardInput, &command.standardOutput,
+                                 &command.standardError};
+  for (int i = 0; i < 3; ++i) {
+    streams_[i] = openFor(*paths[i], i > 0, failure);
+    if (streams_[i] < 0) {
+      closeAll();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RunFiles::makeBoxCopies(const ChildCommand& command, std::string& failure) {
+  if (isRegular(streams_[0])) {
+    const int copy = sealedCopy(streams_[0], command.standardInput, failure);
+    if (copy < 0) return false;
+    ::close(streams_[0]);
+    streams_[0] = copy;
+  }
+  const char* names[3] = {"", "output", "error"};
+  for (int i = 1; i < 3; ++i) {
+    // /dev/null stays itself: nothing of the caller's shows through it.
+    if (!isRegular(streams_[i])) continue;
+    // No MFD_ALLOW_SEALING: the program cannot seal it against its own
+    // copying out.
+    const int memory = ::memfd_create(names[i], MFD_CLOEXEC);
+    if (memory < 0) {
+      failure = std::string("cannot make the program's ") + names[i] + " file: " + errnoText(errno);
+      return false;
+    }
+    targets_[i] = streams_[i];
+    streams_[i] = memory;
+  }
+  for (const auto& [name, path] : command.placedFiles) {
+    const int fd = openFor(path, false, failure);
+    if (fd < 0) return false;
+    placed_.push_back(fd);
+    if (!isRegular(fd)) {
+      failure = "cannot open " + path + ": it is not a regular file";
+      return false;
+    }
+  }
+  for (const auto& [name, path] : command.takenFiles) {
+    const int fd = openFor(path, true, failure);
+    if (fd < 0) return false;
+    taken_.push_back(fd);
+  }
+  return true;
+}
+
+std::vector<int> RunFiles::boxDescriptors() const {
+  std::vector<int> all(streams_, streams_ + 3);
+  all.insert(all.end(), placed_.begin(), placed_.end());
+  all.insert(all.end(), taken_.begin(), taken_.end());
+  return all;
+}
+
+bool RunFiles::copyOutputsOut(const ChildCommand& command, std::uint64_t limit, std::int32_t taken,
+                              std::uint64_t& largest, std::string& failure) {
+  largest = 0;
+  bool copiedAll = true;
+  for (int i = 1; i < 3; ++i) {
+    if (targets_[i] < 0) {
+      if (i == 1 && isRegular(streams_[1])) largest = sizeOf(streams_[1]);
+      continue;
+    }
+    std::uint64_t copied = 0;
+    const int error = ::lseek(streams_[i], 0, SEEK_SET) == 0
+                          ? copyBytes(streams_[i], targets_[i], limit, copied)
+                          : errno;
+    if (i == 1) largest = sizeOf(streams_[1]);
+    if (error != 0 && copiedAll) {
+      failure = std::string("cannot copy out the program's ") + (i == 1 ? "output" : "errors") +
+                ": " + errnoText(error);
+      copiedAll = false;
+    }
+  }
+  // The box's keeper wrote the taken files, each up to the limit and a byte.
+  for (std::size_t i = 0; i < taken_.size(); ++i) {
+    if (taken & (std::int32_t{1} << i)) {
+      largest = std::max(largest, sizeOf(taken_[i]));
+    } else if (::unlink(command.takenFiles[i].second.c_str()) != 0 && errno != ENOENT &&
+               copiedAll) {
+      failure = "cannot remove " + command.takenFiles[i].second + ": " + errnoText(errno);
+      copiedAll = false;
+    }
+  }
+  return copiedAll;
+}
+
+void RunFiles::closeStreams() {
+  for (int& fd : streams_) closeFd(fd);
+}
+
+void RunFiles::closeAll() {
+  closeStreams();
+  for (int& fd : targets_) closeFd(fd);
+  for (int& fd : placed_) closeFd(fd);
+  for (int& fd : taken_) closeFd(fd);
+  placed_.clear();
+  taken_.clear();
+}
+
+bool placeFilesIn(const ChildCommand& command, std::string& failure) {
+  for (const auto& [name, path] : command.placedFiles) {
+    const int from = openFor(path, false, failure);
+    if (from < 0) return false;
+    const std::string target = command.workingDirectory + "/" + name;
+    const int to =
+        isRegular(from)
+            ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
+            : -1;
+    std::uint64_t copied = 0;
+    int error = to < 0 ? (isRegular(from) ? errno : EINVAL) : copyBytes(from, to, 0, copied);
+    if (to >= 0 && ::close(to) != 0 && error == 0) error = errno;
+    ::close(from);
+    if (error != 0) {
+      failure = "cannot copy " + path + " to " + target + ": " + errnoText(error);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool takeFilesOut(const ChildCommand& command, std::uint64_t limit, std::uint64_t& largest,
+                  std::string& failure) {
+  largest = 0;
+  for (const auto& [name, path] : command.takenFiles) {
+    const std::string written = command.workingDirectory + "/" + name;
+    const int from = ::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0 || !isRegular(from)) {
+      if (from >= 0) ::close(from);
+      continue;
+    }
+    const int to = openFor(path, true, failure);
+    if (to < 0) {
+      ::close(from);
+      return false;
+    }
+    std::uint64_t copied = 0;
+    int error = copyBytes(from, to, limit, copied);
+    largest = std::max(largest, copied);
+    ::close(from);
+    if (::close(to) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      failure = "cannot copy " + written + " to " + path + ": " + errnoText(error);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace platform
