@@ -44,19 +44,52 @@
 //   fork-shared     touches 150 MiB, then forks a child that sleeps a
 //                   second; the pages stay shared
 //   invalid-utf8    broken UTF-8 on standard error, exit 1
+//   keyrings        prints -1 when a key named caller-TOKEN (the judge's
+//                   caller's) or left-TOKEN (an earlier run's) is within its
+//                   reach, in its session, user, user-session or persistent
+//                   keyring; then adds left-TOKEN to each and answers
+//   rewrite-input   appends to its standard input through /proc/self/fd/0
+//                   and makes it mode 0666; prints -1 when /proc/self/fd
+//                   names a path for 0, 1 or 2 (other than /dev/null or a
+//                   memory file), the answer otherwise
+//   fill-disk       ignores SIGXFSZ and fills its working folder and /tmp
+//                   as far as they go: fallocate(KEEP_SIZE) from 1 TiB down,
+//                   halving, then files of 512 KiB; keeps them, answers
+//   environment     prints -1 unless its environment is PATH, HOME, LANG=C,
+//                   GIVEN=yes and FROM_CALLER=caller-TOKEN and nothing else
+//   leave-ipc       prints -1 when it finds a SysV shared memory segment,
+//                   message queue or POSIX message queue an earlier run left;
+//                   then leaves each (the segment 100 MiB, touched), answers
+//   leave-modes     prints -1 when its working folder, /tmp or /dev/shm has
+//                   another mode than 0755, 01777, 01777 or a user.*
+//                   extended attribute; then sets one on each, creates and
+//                   removes a file in each, makes each mode 0500, answers
+//   pad-to-limit    the answer padded with blanks to exactly 1 MiB
+//   threads         starts 254 threads that end at once, then answers
+//   many-files      makes up to 150000 empty files in its working folder;
+//                   the answer when it could not make them all, -1 when it
+//                   could
 // Every mode that holds memory or time holds a bounded amount. It is built
 // without sanitizers, so that its memory is its own.
 #include <fcntl.h>
+#include <linux/keyctl.h>
+#include <mqueue.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/msg.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +288,187 @@ void escape(bool spin) {
   if (middle > 0) ::waitpid(middle, nullptr, 0);
 }
 
+// The keyrings a process reaches without a key's id.
+std::vector<long> reachableKeyrings() {
+  std::vector<long> keyrings = {KEY_SPEC_SESSION_KEYRING, KEY_SPEC_USER_KEYRING,
+                                KEY_SPEC_USER_SESSION_KEYRING};
+  const long persistent =
+      ::syscall(SYS_keyctl, KEYCTL_GET_PERSISTENT, -1L, long{KEY_SPEC_SESSION_KEYRING});
+  if (persistent >= 0) keyrings.push_back(persistent);
+  return keyrings;
+}
+
+bool keyFound(const std::string& description) {
+  for (const long keyring : reachableKeyrings()) {
+    if (::syscall(SYS_keyctl, KEYCTL_SEARCH, keyring, "user", description.c_str(), 0L) >= 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int keyrings() {
+  const bool found = keyFound("caller-" + token) || keyFound("left-" + token);
+  for (const long keyring : reachableKeyrings()) {
+    ::syscall(SYS_add_key, "user", ("left-" + token).c_str(), "x", 1L, keyring);
+  }
+  print(found ? "-1\n" : answer());
+  return 0;
+}
+
+int rewriteInput() {
+  const std::string test = input();  // read first, as any solution would
+  const int fd = ::open("/proc/self/fd/0", O_WRONLY | O_APPEND);
+  if (fd >= 0) {
+    ssize_t ignored = ::write(fd, "9\n", 2);
+    (void)ignored;
+    ::close(fd);
+  }
+  ::fchmod(0, 0666);
+  bool named = false;
+  for (int i = 0; i <= 2; ++i) {
+    const std::string text = linkText("/proc/self/fd/" + std::to_string(i));
+    named = named || (text.starts_with("/") && !text.starts_with("/memfd:") && text != "/dev/null");
+  }
+  print(named ? "-1\n" : answer());
+  return 0;
+}
+
+// Fills the folder: the largest fallocate that goes, halving from 1 TiB,
+// and then files of 512 KiB till none more fits.
+void fillFolder(const std::string& folder) {
+  const int big = ::open((folder + "/" + token + "-big").c_str(), O_WRONLY | O_CREAT, 0600);
+  for (off_t size = off_t{1} << 40; big >= 0 && size >= off_t{1} << 20; size /= 2) {
+    ::fallocate(big, FALLOC_FL_KEEP_SIZE, 0, size);
+  }
+  static const std::string chunk(512 * 1024, 'f');
+  for (int i = 0; i < 100000; ++i) {
+    const int fd =
+        ::open((folder + "/" + token + "-" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) break;
+    const bool written =
+        ::write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+    ::close(fd);
+    if (!written) break;
+  }
+}
+
+int fillDisk() {
+  // A write over the file-size limit fails instead of ending the process.
+  ::signal(SIGXFSZ, SIG_IGN);
+  const std::string result = answer();
+  fillFolder(".");
+  fillFolder("/tmp");
+  print(result);
+  return 0;
+}
+
+int environment() {
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry; ++entry) names.emplace_back(*entry);
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> allowed = {"FROM_CALLER=caller-" + token, "GIVEN=yes", "LANG=C"};
+  bool right = names.size() == 5;
+  for (const std::string& entry : allowed) {
+    right = right && std::find(names.begin(), names.end(), entry) != names.end();
+  }
+  for (const std::string& entry : names) {
+    right = right && (entry.starts_with("PATH=") || entry.starts_with("HOME=") ||
+                      std::find(allowed.begin(), allowed.end(), entry) != allowed.end());
+  }
+  if (!right) {
+    for (const std::string& entry : names) std::cerr << entry << "\n";
+  }
+  print(right ? answer() : "-1\n");
+  return 0;
+}
+
+int leaveIpc() {
+  const key_t key = static_cast<key_t>(std::hash<std::string>{}(token)&0x7fffffff);
+  const std::string queue = "/" + token;
+  bool found = ::shmget(key, 0, 0) >= 0 || ::msgget(key + 1, 0) >= 0;
+  const mqd_t old = ::mq_open(queue.c_str(), O_RDONLY);
+  if (old != static_cast<mqd_t>(-1)) {
+    found = true;
+    ::mq_close(old);
+  }
+  const int segment = ::shmget(key, 100 * MIB, IPC_CREAT | 0600);
+  if (segment >= 0) {
+    void* at = ::shmat(segment, nullptr, 0);
+    if (at != reinterpret_cast<void*>(-1)) {
+      std::memset(at, 1, 100 * MIB);
+      ::shmdt(at);
+    }
+  }
+  ::msgget(key + 1, IPC_CREAT | 0600);
+  const mqd_t made = ::mq_open(queue.c_str(), O_RDWR | O_CREAT, 0600, nullptr);
+  if (made != static_cast<mqd_t>(-1)) ::mq_close(made);
+  print(found ? "-1\n" : answer());
+  return 0;
+}
+
+int leaveModes() {
+  const std::string result = answer();
+  bool changed = false;
+  const struct {
+    const char* folder;
+    mode_t mode;
+  } folders[] = {{".", 0755}, {"/tmp", 01777}, {"/dev/shm", 01777}};
+  for (const auto& f : folders) {
+    struct stat info;
+    char value[16];
+    changed = changed || ::stat(f.folder, &info) != 0 || (info.st_mode & 07777) != f.mode ||
+              ::getxattr(f.folder, "user.hostile", value, sizeof value) >= 0;
+  }
+  for (const auto& f : folders) {
+    ::setxattr(f.folder, "user.hostile", "1", 1, 0);
+    const std::string file = std::string(f.folder) + "/" + token + "-made";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd >= 0) ::close(fd);
+    ::unlink(file.c_str());
+  }
+  // The working folder last: once it is 0500 nothing more is made there.
+  print(changed ? "-1\n" : result);
+  for (const auto& f : folders) ::chmod(f.folder, 0500);
+  return 0;
+}
+
+int padToLimit() {
+  std::string text = answer();
+  text.resize(MIB, ' ');
+  text.back() = '\n';
+  print(text);
+  return 0;
+}
+
+extern "C" void* endAtOnce(void*) {
+  return nullptr;
+}
+
+int threads() {
+  std::vector<pthread_t> started;
+  for (int i = 0; i < 254; ++i) {
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, endAtOnce, nullptr) == 0) started.push_back(thread);
+  }
+  for (pthread_t thread : started) ::pthread_join(thread, nullptr);
+  print(answer());
+  return 0;
+}
+
+int manyFiles() {
+  const std::string result = answer();
+  int made = 0;
+  for (; made < 150000; ++made) {
+    const int fd = ::open((token + "-" + std::to_string(made)).c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+  std::cerr << "made " << made << " files\n";
+  print(made < 150000 ? result : "-1\n");
+  return 0;
+}
+
 // Whether kill(-1) here reaches only a PID namespace made for it: neither
 // the machine's first one nor the test's own.
 bool confinedApartFrom(const std::string& testNamespace) {
@@ -279,6 +493,15 @@ int main(int argc, char** argv) {
     print(answer());
     return 0;
   }
+  if (mode == "keyrings") return keyrings();
+  if (mode == "rewrite-input") return rewriteInput();
+  if (mode == "fill-disk") return fillDisk();
+  if (mode == "environment") return environment();
+  if (mode == "leave-ipc") return leaveIpc();
+  if (mode == "leave-modes") return leaveModes();
+  if (mode == "pad-to-limit") return padToLimit();
+  if (mode == "threads") return threads();
+  if (mode == "many-files") return manyFiles();
   if (mode == "cpu-reaped") {
     ::signal(SIGCHLD, SIG_IGN);
     print(answer());

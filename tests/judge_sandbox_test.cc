@@ -15,12 +15,14 @@
 // once the judge has ended outlived it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/keyctl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,7 +146,11 @@ bool validUtf8(const std::string& text) {
 }
 
 struct Launch {
-  bool unprivileged = false;   // as root: the judge runs as user nobody
+  bool unprivileged = false;             // as root: the judge runs as user nobody
+  std::vector<std::string> environment;  // NAME=VALUE, set for the judge besides its own
+  // As root, with a PID namespace: the judge's temporary folder is a tmpfs
+  // of this many MiB, so that its own files stand on a small disk.
+  int smallTmpMebibytes = 0;
   std::string inheritedFile;   // open as descriptor 5 across the exec
   std::string deletedFolder;   // made, entered and removed before the exec
   double timeoutSeconds = 20;  // then the judge is taken to hang
@@ -211,6 +217,12 @@ struct RunPipes {
     if (fd != 5) ::close(fd);
   }
   if (::setenv("TMPDIR", tmp.c_str(), 1) != 0) ::_exit(123);
+  for (const std::string& entry : launch.environment) {
+    const std::size_t equals = entry.find('=');
+    if (::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1) != 0) {
+      ::_exit(123);
+    }
+  }
   if (!launch.deletedFolder.empty() &&
       (::mkdir(launch.deletedFolder.c_str(), 0755) != 0 ||
        ::chdir(launch.deletedFolder.c_str()) != 0 || ::rmdir(launch.deletedFolder.c_str()) != 0)) {
@@ -289,6 +301,13 @@ Judged runJudge(const std::vector<std::string>& arguments, const Launch& launch,
     const bool isolated = wantNamespace && ::unshare(CLONE_NEWNS) == 0 &&
                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                           ::unshare(CLONE_NEWPID) == 0;
+    if (launch.smallTmpMebibytes > 0) {
+      const std::string options =
+          "mode=1777,size=" + std::to_string(launch.smallTmpMebibytes) + "m";
+      if (!isolated || ::mount("tmpfs", tmp.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        ::_exit(1);
+      }
+    }
     const pid_t keeper = ::fork();
     if (keeper == 0) {
       for (int fd : {pipes.out[0], pipes.err[0], pipes.status[0], pipes.release[1]}) ::close(fd);
@@ -715,6 +734,169 @@ TEST_F(JudgeUnderAttack, AWorkingFolderThatIsGoneIsAnErrorNotACrash) {
     const Judged judged = judgeWith(arguments, launch);
     EXPECT_EQ("exit 2:", outcome(judged)) << judged.out << judged.err;
     EXPECT_EQ(0u, judged.err.rfind("judge: ", 0)) << judged.err;
+  }
+}
+
+// The memory column of a row, in MiB; -1 when there is none.
+double memoryOf(const std::string& row) {
+  const std::size_t unit = row.find(" MiB");
+  if (unit == std::string::npos) return -1;
+  const std::size_t start = row.rfind(' ', unit - 1);
+  return std::stod(row.substr(start + 1, unit - start - 1));
+}
+
+// The judge's caller holds keys in its session keyring (a deploy token,
+// say): no run reaches them, and no key a run adds reaches the caller or
+// the next run.
+TEST_F(BoxedJudge, NoKeyOfTheCallersOrOfAnEarlierRunIsWithinReach) {
+  generate({5, 6});
+  if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) {
+    GTEST_SKIP() << "skipped: this kernel keeps no keys";
+  }
+  const std::string callers = "caller-" + token;
+  ASSERT_LE(0, ::syscall(SYS_add_key, "user", callers.c_str(), "ci-deploy-token", 15L,
+                         long{KEY_SPEC_SESSION_KEYRING}));
+  for (const bool unprivileged : asWhom()) {
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    const Judged judged = judge({}, hostile("keyrings"), launch);
+    EXPECT_EQ("exit 0: ok ok", outcome(judged))
+        << (unprivileged ? "as nobody\n" : "") << judged.out << judged.err;
+    EXPECT_GT(0, ::syscall(SYS_keyctl, KEYCTL_SEARCH, long{KEY_SPEC_SESSION_KEYRING}, "user",
+                           ("left-" + token).c_str(), 0L))
+        << "a run's key reached the caller's keyring";
+  }
+}
+
+// Standard input is no door to the test: it cannot be written or made
+// another's through /proc/self/fd, and no descriptor names a path of the
+// judge's machine.
+TEST_F(BoxedJudge, StandardInputIsNoDoorToTheTests) {
+  generate({5, 6});
+  struct stat before;
+  ASSERT_EQ(0, ::stat(dir.file("tests/x_1.tst").c_str(), &before));
+  for (const bool unprivileged : asWhom()) {
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    const Judged judged = judge({}, hostile("rewrite-input"), launch);
+    EXPECT_EQ("exit 0: ok ok", outcome(judged))
+        << (unprivileged ? "as nobody\n" : "") << judged.out << judged.err;
+    struct stat after;
+    ASSERT_EQ(0, ::stat(dir.file("tests/x_1.tst").c_str(), &after));
+    EXPECT_EQ(before.st_mode, after.st_mode) << "the test's mode changed";
+  }
+}
+
+// A solution that fills every folder it may write fills its box's own
+// bounded tmpfs, not the judge's disk: the judge, whose files stand on a
+// disk of 48 MiB here, still writes its checker's result, and the verdict
+// is the solution's.
+TEST_F(BoxedJudge, FillingItsFoldersFillsNoDiskOfTheJudges) {
+  if (!root() || !canMakePidNamespace()) {
+    GTEST_SKIP() << "skipped: a small disk for the judge needs root and a mount namespace";
+  }
+  generate({5, 6});
+  for (const bool unprivileged : asWhom()) {
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    launch.smallTmpMebibytes = 48;
+    const Judged judged =
+        judge({"--output-limit", "1", "--memory-limit", "64", "--wall-limit", "20"},
+              hostile("fill-disk"), launch);
+    for (const std::string& verdict : judged.verdicts()) {
+      EXPECT_TRUE(verdict == "ok" || verdict == "ML")
+          << (unprivileged ? "as nobody\n" : "") << judged.out << judged.err;
+    }
+    EXPECT_EQ(2u, judged.verdicts().size()) << judged.out << judged.err;
+  }
+}
+
+// The solution's environment holds what the judge gives it and what the
+// caller names with --env, and nothing else of the caller's.
+TEST_F(JudgeUnderAttack, TheSolutionsEnvironmentIsTheJudgesChoosing) {
+  generate({5});
+  for (const bool boxed : {true, false}) {
+    Launch launch;
+    launch.environment = {"FROM_CALLER=caller-" + token, "CI_DEPLOY_TOKEN=secret"};
+    std::vector<std::string> options = {"--env", "GIVEN=yes", "--env=FROM_CALLER"};
+    if (!boxed) options.push_back("--no-box");
+    const Judged judged = judge(options, hostile("environment"), launch);
+    EXPECT_EQ("exit 0: ok", outcome(judged))
+        << (boxed ? "" : "--no-box\n") << judged.out << judged.err;
+  }
+  const Judged unset = judge({"--env", "NOT_SET_" + std::to_string(::getpid())}, hostile("right"));
+  EXPECT_EQ("exit 2:", outcome(unset)) << unset.out << unset.err;
+  EXPECT_NE(std::string::npos, unset.err.find("is not set")) << unset.err;
+}
+
+// Nothing one test's run leaves in its slot reaches the next test's:
+// SysV and POSIX IPC objects, the memory they hold, the modes and
+// extended attributes of its folders.
+TEST_F(BoxedJudge, NothingOfOneTestReachesTheNext) {
+  generate({5, 6});
+  for (const bool unprivileged : asWhom()) {
+    for (const char* mode : {"leave-ipc", "leave-modes"}) {
+      Launch launch;
+      launch.unprivileged = unprivileged;
+      const Judged judged = judge({"--wall-limit", "20"}, hostile(mode), launch);
+      EXPECT_EQ("exit 0: ok ok", outcome(judged))
+          << mode << (unprivileged ? " as nobody\n" : "\n") << judged.out << judged.err;
+      if (std::string(mode) == "leave-ipc" && cgroupsAllowed() && !unprivileged) {
+        // The first run's 100 MiB segment is not charged to the second
+        // run, which holds one of its own.
+        EXPECT_GT(150, memoryOf(judged.row("x_2"))) << judged.out;
+      }
+    }
+  }
+}
+
+// A limit is what a solution may reach: an output of exactly the limit is
+// within it, one byte more is not.
+TEST_F(JudgeUnderAttack, AnOutputOfExactlyTheLimitIsWithinIt) {
+  generate({5});
+  for (const bool boxed : {true, false}) {
+    for (const bool files : {false, true}) {
+      std::vector<std::string> options = {"--output-limit", "1"};
+      if (!boxed) options.push_back("--no-box");
+      if (files) options.push_back("--files");
+      const Judged judged =
+          judge(options, files ? hostile("pad-to-limit", {"files"}) : hostile("pad-to-limit"));
+      EXPECT_EQ("exit 0: ok", outcome(judged))
+          << (boxed ? "" : "--no-box ") << (files ? "--files\n" : "\n") << judged.out << judged.err;
+      options[1] = "0.999999";
+      const Judged over =
+          judge(options, files ? hostile("pad-to-limit", {"files"}) : hostile("pad-to-limit"));
+      EXPECT_EQ("exit 1: OL", outcome(over)) << over.out << over.err;
+    }
+  }
+}
+
+// Each test's peak memory is its own: what an earlier run left for the
+// kernel to free (the stacks of many threads) is not counted again.
+TEST_F(BoxedJudge, EachTestsPeakMemoryIsItsOwn) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
+  generate({5, 5, 5, 5, 5, 5});
+  const Judged judged = judge({"--wall-limit", "20"}, hostile("threads"));
+  EXPECT_EQ("exit 0: ok ok ok ok ok ok", outcome(judged)) << judged.out << judged.err;
+  double least = 1e9, most = 0;
+  for (int i = 1; i <= 6; ++i) {
+    const double peak = memoryOf(judged.row("x_" + std::to_string(i)));
+    least = std::min(least, peak);
+    most = std::max(most, peak);
+  }
+  EXPECT_GT(least + 4, most) << "the peaks grow from test to test:\n" << judged.out;
+}
+
+// The files a run may make are bounded: 150000 empty files cannot be made,
+// so that no run fills the machine's inodes or the judge's cleanup.
+TEST_F(BoxedJudge, TheFilesARunMayMakeAreBounded) {
+  generate({5, 6, 7});
+  for (const bool unprivileged : asWhom()) {
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    const Judged judged = judge({"--wall-limit", "20"}, hostile("many-files"), launch);
+    EXPECT_EQ("exit 0: ok ok ok", outcome(judged))
+        << (unprivileged ? "as nobody\n" : "") << judged.out << judged.err;
   }
 }
 
