@@ -28,6 +28,14 @@ constexpr double BUILD_SECONDS = 240;
 // A file read whole: a test's answer, or the output the limit let a
 // submission write.
 constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
+// The tasks (threads too) a submission's box may hold at once, as a
+// solution's: a fork bomb stops there, and a compiler with its assembler
+// and linker, or a build's make, has room.
+constexpr std::uint64_t PROCESS_LIMIT = 256;
+// A compiler's memory, whatever the submission's limit: enough for a heavy
+// template or a large table. The box's /tmp, where the compiler keeps its
+// intermediate files, is as large.
+constexpr std::uint64_t COMPILER_MEMORY = std::uint64_t{2} << 30;
 
 // Removes a folder of the judge's, when a run left it there.
 bool removeLeft(const std::string& folder, std::string& failure) {
@@ -174,6 +182,7 @@ class PackageJudging {
       return r.state == SubmissionResult::State::skipped || r.kept;
     });
     write(formatPackageSummary(results_, colour_));
+    if (weakestRun_) write(isolationLine({*weakestRun_}) + "\n");
     if (!anyAccepted) {
       write("no accepted submission: verifyproblem requires at least one\n");
       allKept = false;
@@ -255,22 +264,40 @@ class PackageJudging {
     limits.wallSeconds = options_.wallGiven ? options_.wallSeconds : 2 * seconds + 1;
     limits.memoryBytes = memoryBytes_;
     limits.outputBytes = outputBytes_;
+    limits.processes = PROCESS_LIMIT;
     return limits;
   }
 
-  // Runs a program with its standard output and standard error into one
-  // log, in the order written.
-  platform::ChildOutcome runLogged(const std::string& program,
+  // How a submission's build or run was kept, when it was kept less well
+  // than every one before: the line under the summary says the weakest.
+  void noteIsolation(const platform::ChildOutcome& outcome) {
+    if (outcome.how == platform::ChildOutcome::runnerFailed ||
+        outcome.how == platform::ChildOutcome::interrupted)
+      return;
+    if (weakestRun_ && weakestRun_->isolation <= outcome.isolation) return;
+    weakestRun_.emplace();
+    weakestRun_->isolation = outcome.isolation;
+    weakestRun_->isolationNote = options_.box ? outcome.isolationNote : "--no-box";
+  }
+
+  // Runs a shell script, its arguments from $0 on, with its standard output
+  // and standard error into one log, in the order written; boxed, in a box
+  // whose one writable folder is the given one and which shows the paths
+  // given read-only besides.
+  platform::ChildOutcome runLogged(const std::string& script,
                                    const std::vector<std::string>& arguments,
                                    const std::string& folder, const std::string& log,
-                                   const platform::ChildLimits& limits) {
+                                   const platform::ChildLimits& limits, bool boxed = false,
+                                   const std::vector<std::string>& shown = {}) {
     platform::ChildCommand command;
     command.program = "/bin/sh";
-    command.arguments = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
+    command.arguments = {"-c", "exec 2>&1; " + script};
     command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
     command.workingDirectory = folder;
     command.standardOutput = log;
     command.limits = limits;
+    command.boxed = boxed;
+    command.readOnlyPaths = shown;
     return runner_.run(command);
   }
 
@@ -305,7 +332,7 @@ class PackageJudging {
       limits.wallSeconds = 2 * BUILD_SECONDS;
       limits.outputBytes = std::uint64_t{1} << 30;
       const std::string log = work_ + "/output_validator_build.log";
-      const platform::ChildOutcome built = runLogged(build, {}, folder, log, limits);
+      const platform::ChildOutcome built = runLogged("exec \"$0\"", {build}, folder, log, limits);
       if (built.how == platform::ChildOutcome::interrupted) return Step::interrupted;
       if (!endedWell(built)) {
         std::string shown = shownText(readBack(log, SHOWN_LOG));
@@ -323,40 +350,64 @@ class PackageJudging {
   }
 
   struct Built {
-    std::string program;
+    std::string folder;   // what the build left, the program among it
+    std::string program;  // its run
     bool ok = false;
     std::string output;  // the compiler's or the build's
   };
 
+  // Builds a submission in a box as a solution runs in one, the compiler
+  // too: its one writable folder is the build's, of the package it sees
+  // only the submission itself, read-only, and never a test. Its log is
+  // the judge's, beside that folder.
   Step compile(const Submission& submission, const std::string& folder, Built& built) {
     platform::ChildLimits limits;
     limits.cpuSeconds = config_.compilationSeconds;
     limits.wallSeconds = 2 * config_.compilationSeconds;
+    limits.memoryBytes = COMPILER_MEMORY;
     limits.outputBytes = std::uint64_t{1} << 30;
+    limits.processes = PROCESS_LIMIT;
     const std::string log = folder + "/compile.log";
+    built.folder = folder + "/build";
+    built.program = built.folder + "/run";
     platform::ChildOutcome outcome;
+    std::string failure;
+    if (!platform::makeFolder(built.folder, failure)) return fail(failure);
     if (submission.language == Language::buildRun) {
-      // A copy of its own: the build writes where it is.
+      // A copy of its own, which the build writes in, as it writes where it
+      // is: the judge's, which takes no FIFO or device, then copied again in
+      // the box, so that every file of it is the box's user's to write,
+      // however deep.
       const std::string source = folder + "/source";
-      if (std::string failure; !platform::copyTree(submission.path, source, failure))
+      if (!platform::copyTree(submission.path, source, failure))
         return fail("cannot copy " + submission.path + " to " + source + ": " + failure);
-      built.program = source + "/run";
-      outcome = runLogged(source + "/build", {}, source, log, limits);
+      outcome = runLogged("cp -pR -- \"$0\"/. . && exec ./build", {source}, built.folder, log,
+                          limits, options_.box, {source});
     } else {
-      built.program = folder + "/run";
-      std::vector<std::string> arguments = {
-          submission.language == Language::cpp ? "-std=c++20" : "-std=gnu17", "-O2", "-o",
-          built.program};
+      const bool cpp = submission.language == Language::cpp;
+      std::vector<std::string> arguments = {cpp ? "g++" : "gcc", cpp ? "-std=c++20" : "-std=gnu17",
+                                            "-O2", "-o", built.program};
       arguments.insert(arguments.end(), submission.sources.begin(), submission.sources.end());
-      if (submission.language == Language::c) arguments.push_back("-lm");
-      outcome = runLogged(submission.language == Language::cpp ? "g++" : "gcc", arguments, folder,
-                          log, limits);
+      if (!cpp) arguments.push_back("-lm");
+      // Of the package, the submission's file, or its folder with its headers.
+      outcome = runLogged("exec \"$0\" \"$@\"", arguments, built.folder, log, limits, options_.box,
+                          {submission.path});
     }
     if (outcome.how == platform::ChildOutcome::interrupted) return Step::interrupted;
+    // The judge's own failure is no verdict on the submission.
+    if (outcome.how == platform::ChildOutcome::runnerFailed)
+      return fail("cannot build " + submission.name + ": " + outcome.failure);
+    noteIsolation(outcome);
     built.output = readBack(log, SHOWN_LOG);
-    built.ok = endedWell(outcome) && platform::canStart(built.program);
+    // The program's path is resolved outside the box, to be shown in the
+    // run's: a link the build left there could lead anywhere.
+    const PathKind kind = platform::pathKind(built.program, Links::notFollowed);
+    built.ok =
+        endedWell(outcome) && kind == PathKind::regularFile && platform::canStart(built.program);
     if (!endedWell(outcome)) {
       built.output += "(" + howItEnded(outcome) + ")\n";
+    } else if (kind == PathKind::other) {
+      built.output += "(its run is no file of its own: a link, say)\n";
     } else if (!built.ok) {
       built.output += "(no executable run left)\n";
     }
@@ -381,7 +432,7 @@ class PackageJudging {
       for (std::size_t k = 0; k < package_.tests.size(); ++k) {
         const std::string here = folder + "/test-" + std::to_string(k + 1);
         TestRow row;
-        const Step step = judgeTest(here, built.program, package_.tests[k], limits, row);
+        const Step step = judgeTest(here, folder + "/box", built, package_.tests[k], limits, row);
         if (step != Step::done) return step;
         rows.push_back(row);
         if (!removeLeft(here, failure)) return fail(failure);
@@ -395,10 +446,18 @@ class PackageJudging {
     return Step::done;
   }
 
-  Step judgeTest(const std::string& here, const std::string& program, const PackageTest& test,
-                 const platform::ChildLimits& limits, TestRow& row) {
+  // One test: the program runs in a box whose one writable folder is box,
+  // made at the submission's first test and emptied before every other,
+  // which shows what the build left read-only; the judge's own files of
+  // the test (the output, standard error, the validator's) lie in here,
+  // beside it, out of its reach.
+  Step judgeTest(const std::string& here, const std::string& box, const Built& built,
+                 const PackageTest& test, const platform::ChildLimits& limits, TestRow& row) {
     std::string failure;
-    if (!platform::makeFolder(here, failure)) {
+    const bool boxReady = platform::pathKind(box, Links::notFollowed) == PathKind::folder
+                              ? platform::emptyFolder(box, failure)
+                              : platform::makeFolder(box, failure);
+    if (!platform::makeFolder(here, failure) || !boxReady) {
       row = rowOfJudgeFailure(test.name, failure);
       return Step::done;
     }
@@ -410,14 +469,17 @@ class PackageJudging {
     }
     const std::string output = here + "/output";
     platform::ChildCommand run;
-    run.program = program;
-    run.workingDirectory = here;
+    run.program = built.program;
+    run.workingDirectory = box;
+    run.boxed = options_.box;
+    run.readOnlyPaths = {built.folder};
     run.standardInput = test.input;
     run.standardOutput = output;
     run.standardError = here + "/stderr";
     run.limits = limits;
     const platform::ChildOutcome ran = runner_.run(run);
     if (ran.how == platform::ChildOutcome::interrupted) return Step::interrupted;
+    noteIsolation(ran);
     if (std::optional<TestRow> solved =
             rowOfSolution(test.name, ran, limits, readBack(run.standardError, 4096))) {
       row = *solved;
@@ -479,6 +541,8 @@ class PackageJudging {
   std::uint64_t outputBytes_ = 0;
   std::vector<SubmissionResult> results_;
   std::size_t testWidth_ = 0;  // of the longest test name, for the rows to line up
+  // How the submissions' builds and runs were kept: the weakest of them.
+  std::optional<TestRow> weakestRun_;
   std::string failure_;
 };
 

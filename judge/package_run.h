@@ -5,6 +5,16 @@
 // or by the default token comparison; then whether each got the verdict
 // its folder promises.
 //
+// Each submission is built and run as a solution is judged: in a box of its
+// own (platform/child_process.h), unless --no-box, the compiler or its
+// build too. The build's box sees of the package only the submission, its
+// file or its folder, read-only (a folder with a build gets a copy of its
+// own, which the build writes in), and leaves the program in a folder of
+// the judge's, which each run's box then shows read-only; no box sees a
+// test or an answer, and each run gets the test on standard input. The
+// output validator is the jury's own and runs outside any box, like the
+// kit's checker.
+//
 // The time limit is the package's (.timelimit, or problem.yaml's
 // limits.time_limit, or --cpu-limit); without one it is set as
 // problemtools sets it: the accepted submissions run first, under a

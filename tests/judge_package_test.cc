@@ -3,8 +3,10 @@
 // their own build scripts, their submissions compiled or built and run, and
 // the package that scripts/problem-package.sh makes of the kit itself.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -70,7 +72,9 @@ class PackageTest : public ::testing::Test {
     put("pkg/submissions/" + name + "/build", scriptSubmission(script), true);
   }
 
-  RunResult judge(std::vector<std::string> arguments) { return run(JUDGE, arguments); }
+  RunResult judge(std::vector<std::string> arguments, const RunOptions& options = {}) {
+    return run(JUDGE, arguments, options);
+  }
 
   // The row of a submission.
   static std::string rowOf(const std::string& out, const std::string& name) {
@@ -96,7 +100,9 @@ TEST_F(PackageTest, EveryPromiseKeptIsStatus0) {
          "read n; [ $n -lt 20 ] && echo $((2 * n)) || echo $((2 * n + 1))");
   submit("time_limit_exceeded/spin", "while :; do :; done");
   submit("run_time_error/exit3", "exit 3");
-  submit("run_time_error/memory", "exec '" + FIXTURE + "' memory");
+  // The program a run starts lies beside its run: the box shows no other.
+  submit("run_time_error/memory", "exec \"$(dirname \"$0\")/fixture\" memory");
+  fs::copy_file(FIXTURE, dir.file("pkg/submissions/run_time_error/memory/fixture"));
 
   RunResult result =
       judge({"--verbose", "--json", dir.file("report.json"), "--package", dir.file("pkg")});
@@ -285,6 +291,128 @@ TEST_F(PackageTest, AnInterruptedJudgeCleansUp) {
   EXPECT_EQ(128 + SIGINT, result.exitStatus);
   EXPECT_TRUE(fs::is_empty(tmp)) << "the working folder was left behind";
 }
+
+bool root() {
+  return ::geteuid() == 0;
+}
+
+// The jury's submissions are built and run as a solution is judged: in a
+// box of their own, as an unprivileged user without a capability, which
+// shows of the package only the submission itself, and the built program
+// to its runs. Whatever reads an answer, in its build or as it runs, finds
+// none; the compilers and python3 work there. Judged as root, and again as
+// nobody.
+class BoxedPackageTest : public PackageTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    unprivileged = GetParam();
+    if (unprivileged && !root()) GTEST_SKIP() << "skipped: only root judges again as nobody";
+    // Asked of the kernel itself: where it gives the box's namespaces, a
+    // judge that made no box fails this test.
+    const bool allowed = testing_support::childSucceeds([&] {
+      return (!unprivileged || testing_support::becomeNobody()) &&
+             ::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID) == 0;
+    });
+    if (!allowed)
+      GTEST_SKIP() << "skipped: this machine gives this user no user namespaces, so the judge "
+                      "can make no box here";
+    // Nobody must reach the package.
+    ::chmod(dir.path().c_str(), 0755);
+  }
+
+  bool unprivileged = false;
+};
+
+TEST_P(BoxedPackageTest, ASubmissionSeesNoTestAndBuildsAsNoPrivilegedUser) {
+  put("pkg/problem.yaml", "validation: default\n");
+  put("pkg/data/secret/1.in", "5\n");
+  put("pkg/data/secret/1.ans", "10\n");
+  const std::string answer = dir.file("pkg/data/secret/1.ans");
+  put("pkg/submissions/accepted/twice.cc",
+      "#include <iostream>\nint main() { long n; std::cin >> n; std::cout << 2 * n << '\\n'; }\n");
+  put("pkg/submissions/accepted/twice_c.c",
+      "#include <stdio.h>\nint main(void) { long n; scanf(\"%ld\", &n); printf(\"%ld\\n\", 2 * n); "
+      "return 0; }\n");
+  // A folder's headers are the submission's own.
+  put("pkg/submissions/accepted/headers/twice.h", "inline long twice(long n) { return 2 * n; }\n");
+  put("pkg/submissions/accepted/headers/main.cc",
+      "#include <iostream>\n#include \"twice.h\"\n"
+      "int main() { long n; std::cin >> n; std::cout << twice(n) << '\\n'; }\n");
+  put("pkg/submissions/accepted/python/twice.py", "print(2 * int(input()))\n");
+  submit("accepted/python", "exec python3 \"$(dirname \"$0\")/twice.py\"");
+  // Neither its build nor its run is root, or holds a capability.
+  put("pkg/submissions/accepted/unprivileged/build",
+      "#!/bin/sh\n"
+      "uid=$(id -u); caps=$(sed -n 's/^CapEff:[[:space:]]*//p' /proc/self/status)\n"
+      "if [ \"$uid\" = 0 ] || [ \"$caps\" != 0000000000000000 ]; then\n"
+      "  echo \"built as uid $uid with capabilities $caps\"; exit 1\n"
+      "fi\n"
+      "cat > run <<'EOF'\n#!/bin/sh\n"
+      "read n; [ \"$(id -u)\" = 0 ] && echo root || echo $((2 * n))\nEOF\nchmod +x run\n",
+      true);
+  // Its copy is its own to write, however deep: as root too, whose copy
+  // the box's user does not own.
+  put("pkg/submissions/accepted/nested/lib/deep/twice.sh", "echo $((2 * n))\n");
+  put("pkg/submissions/accepted/nested/build",
+      "#!/bin/sh\nset -e\necho 'read n' > lib/deep/run.sh\ncat lib/deep/twice.sh >> "
+      "lib/deep/run.sh\nprintf '#!/bin/sh\\n. \"$(dirname \"$0\")/lib/deep/run.sh\"\\n' > run\n"
+      "chmod +x run\n",
+      true);
+  // What reads the answer: the compiler, the build, the program.
+  put("pkg/submissions/accepted/include_relative.cc",
+      "#include <iostream>\nint main() { std::cout <<\n#include \"../../data/secret/1.ans\"\n; "
+      "}\n");
+  put("pkg/submissions/accepted/include_absolute.cc",
+      "#include <iostream>\nint main() { std::cout <<\n#include \"" + answer + "\"\n; }\n");
+  put("pkg/submissions/accepted/open_answer.cc",
+      "#include <fstream>\n#include <iostream>\nint main() { std::cout << std::ifstream(\"" +
+          answer + "\").rdbuf(); }\n");
+  put("pkg/submissions/accepted/build_reads/build",
+      "#!/bin/sh\nset -e\ncp '" + answer +
+          "' answer\nprintf '#!/bin/sh\\ncat \"$(dirname \"$0\")/answer\"\\n' > run\nchmod +x "
+          "run\n",
+      true);
+
+  RunOptions options;
+  options.unprivileged = unprivileged;
+  const RunResult result = judge({"--package", dir.file("pkg")}, options);
+  EXPECT_EQ(1, result.exitStatus) << result.out << result.err;
+  const struct {
+    const char* name;
+    const char* row;  // a part of its row
+  } cases[] = {
+      {"accepted/twice.cc", " kept "},
+      {"accepted/twice_c.c", " kept "},
+      {"accepted/headers", " kept "},
+      {"accepted/python", " kept "},
+      {"accepted/unprivileged", " kept "},
+      {"accepted/nested", " kept "},
+      {"accepted/include_relative.cc", "AC       CE "},
+      {"accepted/include_absolute.cc", "AC       CE "},
+      {"accepted/open_answer.cc", "AC       WA "},
+      {"accepted/build_reads", "AC       CE "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(std::string::npos, rowOf(result.out, c.name).find(c.row))
+        << c.name << (unprivileged ? " as nobody" : "") << "\n"
+        << result.out << result.err;
+  }
+  EXPECT_NE(std::string::npos, rowOf(result.out, "accepted/include_relative.cc").find("1.ans"));
+  EXPECT_NE(std::string::npos, result.out.find("\nisolated")) << result.out;
+
+  // Unboxed, as asked, it reaches what the judge's user reaches.
+  for (const char* other : {"twice_c.c", "headers", "python", "unprivileged", "nested",
+                            "include_absolute.cc", "open_answer.cc", "build_reads", "twice.cc"})
+    fs::remove_all(dir.file("pkg/submissions/accepted/") + other);
+  const RunResult unboxed = judge({"--no-box", "--package", dir.file("pkg")}, options);
+  EXPECT_EQ(0, unboxed.exitStatus) << unboxed.out << unboxed.err;
+  EXPECT_NE(std::string::npos, unboxed.out.find("\nNOT ISOLATED")) << unboxed.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(AsEachUser, BoxedPackageTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& user) {
+                           return user.param ? "AsNobody" : "AsThisUser";
+                         });
 
 // The package scripts/problem-package.sh makes: its validator built flat,
 // its three submissions get the verdicts their folders promise.
