@@ -12,6 +12,7 @@
 #include "judge/package_report.h"
 #include "judge/read_back.h"
 #include "judge/report.h"
+#include "judge/solution_environment.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
 
@@ -298,6 +299,8 @@ class PackageJudging {
     command.limits = limits;
     command.boxed = boxed;
     command.readOnlyPaths = shown;
+    // A submission's build sees nothing of the caller's environment either.
+    if (boxed) command.environment = solutionEnvironment(options_.environment, folder);
     return runner_.run(command);
   }
 
@@ -446,11 +449,12 @@ class PackageJudging {
     return Step::done;
   }
 
-  // One test: the program runs in a box whose one writable folder is box,
-  // made at the submission's first test and emptied before every other,
-  // which shows what the build left read-only; the judge's own files of
-  // the test (the output, standard error, the validator's) lie in here,
-  // beside it, out of its reach.
+  // One test: the program runs in a box whose one writable folder is a
+  // tmpfs of its own at box's path, fresh for each test (unboxed, box
+  // itself, made at the submission's first test and emptied before every
+  // other), which shows what the build left read-only; the judge's own
+  // files of the test (the output, standard error, the validator's) lie in
+  // here, beside it, out of its reach.
   Step judgeTest(const std::string& here, const std::string& box, const Built& built,
                  const PackageTest& test, const platform::ChildLimits& limits, TestRow& row) {
     std::string failure;
@@ -472,6 +476,8 @@ class PackageJudging {
     run.program = built.program;
     run.workingDirectory = box;
     run.boxed = options_.box;
+    run.scratchWorkingDirectory = true;
+    run.environment = solutionEnvironment(options_.environment, box);
     run.readOnlyPaths = {built.folder};
     run.standardInput = test.input;
     run.standardOutput = output;
