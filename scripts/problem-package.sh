@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Builds the problem package that DOMjudge and Kattis import, in the
-# long-standing format problemtools checks:
-#   scripts/problem-package.sh DEST
+# Builds the problem package that DOMjudge, Kattis and BAPCtools import:
+#   scripts/problem-package.sh [--format FORMAT] DEST
 # makes DEST/colouredgraph/ and DEST/colouredgraph.zip (problem.yaml at the
-# zip's top). The tests are testgen's nine from testgen/default-sizes.txt and
-# two samples, with CR LF turned into LF and nothing else changed; the
-# validators and submissions are the kit's own sources, built on the judge
-# host by plain g++. Beside problemtools' format it holds what DOMjudge reads
-# instead: the time limit in .timelimit, and the statement as HTML (and as a
-# PDF where pdflatex is installed). TESTGEN=PATH takes that testgen instead of
-# building one.
+# zip's top) in FORMAT: legacy (the default), the long-standing format that
+# DOMjudge 9 imports and problemtools checks; 2023-07-draft, the newer one
+# problemtools master checks; or 2025-09, the one BAPCtools master reads
+# (scripts/lib/package-layout.sh says what each holds). The tests are
+# testgen's nine from testgen/default-sizes.txt and two samples, with CR LF
+# turned into LF and nothing else changed; the validators and submissions
+# are the kit's own sources, built on the judge host by plain g++. Beside
+# the legacy format it holds what DOMjudge reads instead: the time limit in
+# .timelimit, and the statement as HTML (and as a PDF where pdflatex is
+# installed). TESTGEN=PATH takes that testgen instead of building one.
 set -euo pipefail
-kit_synopsis="scripts/problem-package.sh DEST   (makes DEST/colouredgraph/ and DEST/colouredgraph.zip)"
+kit_synopsis="scripts/problem-package.sh [--format legacy|2023-07-draft|2025-09] DEST   (makes DEST/colouredgraph/ and DEST/colouredgraph.zip)"
 # shellcheck source=lib/cli.sh
 . "$(dirname "$0")/lib/cli.sh"
 # shellcheck source=lib/packaging.sh
 . "$(dirname "$0")/lib/packaging.sh"
-kit_options "$@"
-package_arguments "$@"
+# shellcheck source=lib/package-layout.sh
+. "$(dirname "$0")/lib/package-layout.sh"
+layout_options "$@"
+kit_options "${layout_arguments[@]}"
+package_arguments "${layout_arguments[@]}"
+layout_choose
+set -- "${layout_arguments[@]}"
 kit=$kit_top
 # Before the cd below: a relative path is the caller's.
 testgen=$(kit_program TESTGEN)
@@ -35,16 +42,17 @@ fi
 die() { echo "problem-package.sh: $*" >&2; exit 1; }
 
 rm -rf "$problem" "$dest/colouredgraph.zip"
-mkdir -p "$problem"/{problem_statement,data/sample,data/secret,input_validators,output_validators}
+mkdir -p "$problem"/{"$layout_statement",data/sample,data/secret,input_validators}
 mkdir -p "$problem"/submissions/{accepted,wrong_answer,time_limit_exceeded}
-cp "$kit/package/problem.yaml" "$problem/"
-cp "$kit/package/problem.en.tex" "$problem/problem_statement/"
+layout_problem_yaml "$kit/package" "$problem"
+cp "$kit/package/problem.en.tex" "$problem/$layout_statement/"
 # The time limit in seconds, for DOMjudge, which reads it from .timelimit
 # (else 10 seconds). problemtools, and so Kattis, compute theirs from the
 # slowest accepted submission, max(1, round(5 times its time)): the
 # reference answers in a few milliseconds, which gives the same 1 second;
 # the slow example needs far more than the 2 or 3 seconds they let it run.
-cp "$kit/package/.timelimit" "$problem/.timelimit"
+# The newer formats say it in problem.yaml.
+! layout_has timelimit_file || cp "$kit/package/.timelimit" "$problem/.timelimit"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,6 +65,8 @@ for n in 1 2 3 4 5 6 7 8 9; do
   package_lf "${package_tests[$((n + 1))]}.tst" "$problem/data/secret/x_$n.in"
   package_lf "${package_tests[$((n + 1))]}.ans" "$problem/data/secret/x_$n.ans"
 done
+! layout_has invalid_input ||
+  layout_invalid_inputs "$problem/data/sample/2.in" "$problem/data/invalid_input"
 
 # A program as one flat folder of sources and its build. DOMjudge stores an
 # output validator's files under their base names alone, losing subfolders,
@@ -110,13 +120,24 @@ stage=$work/stage
 mkdir -p "$stage/kit"
 cp --parents problem/problem_facts.h validator/test_format.h validator/test_format.cc \
   validator/test_reading.h validator/test_reading.cc validator/main.cc cli/*.h cli/*.cc \
-  "${library[@]}" "$stage/"
+  visualiser/*.h visualiser/*.cc "${library[@]}" "$stage/"
 sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$stage/kit/version.h"
+validator_sources=(problem/problem_facts.h validator/test_format.h validator/test_format.cc
+  validator/test_reading.h validator/test_reading.cc validator/main.cc)
 (cd "$stage" && flat_program "$problem/input_validators/validate" input_validator_build \
-  problem/problem_facts.h validator/test_format.h validator/test_format.cc \
-  validator/test_reading.h validator/test_reading.cc validator/main.cc \
-  cli/*.h cli/*.cc kit/version.h "${library[@]}")
-flat_program "$problem/output_validators/checker" output_validator_build \
+  "${validator_sources[@]}" cli/*.h cli/*.cc kit/version.h "${library[@]}")
+if layout_has answer_validators; then
+  # The validator once more, asked whether each answer is its test's.
+  (cd "$stage" && flat_program "$problem/answer_validators/answer" answer_validator_build \
+    "${validator_sources[@]}" cli/*.h cli/*.cc kit/version.h "${library[@]}")
+  install -m 755 "$kit/package/input_validator_build" "$problem/answer_validators/answer/validator_build"
+fi
+if layout_has newer_parts; then
+  (cd "$stage" && flat_program "$problem/input_visualizer" input_visualizer_build \
+    "${validator_sources[@]}" visualiser/*.h visualiser/*.cc cli/*.h cli/*.cc kit/version.h \
+    "${library[@]}")
+fi
+flat_program "$problem/$layout_output_validator" output_validator_build \
   checker/integer_check.h checker/integer_check.cc checker/icpc_main.cc "${library[@]}"
 
 # A solution as the one source file a contestant would submit: the kit's
@@ -135,24 +156,32 @@ single_file "$problem/submissions/wrong_answer/wrong_example.cc" "${solution_cor
   solution/wrong_example.cc
 single_file "$problem/submissions/time_limit_exceeded/slow_example.cc" "${solution_core[@]}" \
   solution/slow_example.cc
+if layout_has newer_parts; then
+  mkdir "$problem/submissions/brute_force"
+  single_file "$problem/submissions/brute_force/every_subset.cc" "${solution_core[@]}" \
+    solution/every_subset.cc
+  cp "$kit/package/submissions.yaml" "$problem/submissions/"
+fi
 
 # The statement as DOMjudge shows it: it reads problem_statement/problem.pdf,
 # else problem.html, and ignores the .tex. The HTML is always made; the PDF
-# where pdflatex is installed.
-python3 "$kit/package/statement.py" html "$kit/package/problem.en.tex" "$problem/data/sample" \
-  "$problem/problem_statement/problem.html" || die "the statement's HTML failed"
-if command -v pdflatex >/dev/null; then
-  mkdir "$work/pdf"
-  python3 "$kit/package/statement.py" latex "$kit/package/problem.en.tex" "$problem/data/sample" \
-    "$work/pdf/problem.tex" || die "the statement's LaTeX failed"
-  if ! (cd "$work/pdf" &&
-    pdflatex -interaction=nonstopmode -halt-on-error -no-shell-escape problem.tex >/dev/null); then
-    grep -A3 '^!' "$work/pdf/problem.log" >&2 || true
-    die "pdflatex could not make the statement's PDF"
+# where pdflatex is installed. The newer formats take the .tex alone.
+if layout_has statement_shown; then
+  python3 "$kit/package/statement.py" html "$kit/package/problem.en.tex" "$problem/data/sample" \
+    "$problem/problem_statement/problem.html" || die "the statement's HTML failed"
+  if command -v pdflatex >/dev/null; then
+    mkdir "$work/pdf"
+    python3 "$kit/package/statement.py" latex "$kit/package/problem.en.tex" "$problem/data/sample" \
+      "$work/pdf/problem.tex" || die "the statement's LaTeX failed"
+    if ! (cd "$work/pdf" &&
+      pdflatex -interaction=nonstopmode -halt-on-error -no-shell-escape problem.tex >/dev/null); then
+      grep -A3 '^!' "$work/pdf/problem.log" >&2 || true
+      die "pdflatex could not make the statement's PDF"
+    fi
+    cp "$work/pdf/problem.pdf" "$problem/problem_statement/problem.pdf"
+  else
+    echo "problem-package.sh: no pdflatex: the statement goes in as HTML alone" >&2
   fi
-  cp "$work/pdf/problem.pdf" "$problem/problem_statement/problem.pdf"
-else
-  echo "problem-package.sh: no pdflatex: the statement goes in as HTML alone" >&2
 fi
 
 (cd "$problem" && shopt -s dotglob && python3 -m zipfile -c "$dest/colouredgraph.zip" ./*)

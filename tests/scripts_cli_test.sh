@@ -56,7 +56,7 @@ cases=(
   "scripts/benchmark.sh|many|1 2|0|-5"
   "scripts/fuzz.sh|long|1 2|--seconds=3"
   "scripts/install-deps.sh|everything|build --quiet"
-  "scripts/problem-package.sh||a b|--dest=x"
+  "scripts/problem-package.sh||a b|--dest=x|--format|--format 2024-01 d|--format=draft d|--format legacy"
   "scripts/cms-task.sh||a b|--bogus"
   "scripts/lib/skipped-tests.sh||a b"
   ".ci/run|extra"
