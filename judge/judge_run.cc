@@ -164,6 +164,7 @@ class TestJudging {
   static void keepIsolation(const platform::ChildOutcome& ran, TestRow& row) {
     row.isolation = ran.isolation;
     row.isolationNote = ran.isolationNote;
+    row.cgroupNote = ran.cgroupNote;
   }
 
   // The output file the solution wrote in its folder becomes the judge's
