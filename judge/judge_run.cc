@@ -166,6 +166,7 @@ class TestJudging {
   static void keepIsolation(const platform::ChildOutcome& ran, TestRow& row) {
     row.isolation = ran.isolation;
     row.isolationNote = ran.isolationNote;
+    row.cgroupNote = ran.cgroupNote;
   }
 
   const Options& options_;

@@ -299,6 +299,8 @@ const char* isolationName(platform::ChildOutcome::Isolation isolation) {
       return "box and cgroup";
     case platform::ChildOutcome::Isolation::box:
       return "box, limits sampled";
+    case platform::ChildOutcome::Isolation::cgroup:
+      return "cgroup, no box";
     case platform::ChildOutcome::Isolation::none:
       break;
   }
@@ -319,11 +321,20 @@ std::string isolationLine(const std::vector<TestRow>& rows) {
     case platform::ChildOutcome::Isolation::box:
       return "isolated, but limits sampled from /proc (" + weakest->isolationNote +
              "): CPU of processes the kernel reaps and memory no process maps can escape them";
+    case platform::ChildOutcome::Isolation::cgroup:
     case platform::ChildOutcome::Isolation::none:
       break;
   }
-  return "NOT ISOLATED (" + weakest->isolationNote +
-         "): the solution ran with your rights and could reach your files";
+  std::string missing =
+      weakest->isolationNote.empty() ? "no box: --no-box" : weakest->isolationNote;
+  const std::string exposed = "the solution ran with your rights and could reach your files";
+  if (weakest->isolation == platform::ChildOutcome::Isolation::cgroup) {
+    return "NOT ISOLATED (" + missing + "): " + exposed + "; a cgroup kept its limits";
+  }
+  missing += "; no cgroup" + (weakest->cgroupNote.empty() ? "" : ": " + weakest->cgroupNote);
+  return "NOT ISOLATED (" + missing + "): " + exposed +
+         ", and its limits were sampled from /proc: CPU of processes the kernel reaps and memory "
+         "no process maps can escape them";
 }
 
 std::string formatJson(const std::vector<TestRow>& rows) {

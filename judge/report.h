@@ -29,13 +29,16 @@ struct TestRow {
   // jury's answer, as firstWord makes them.
   std::optional<std::string> outputWord, answerWord;
   // How the solution's run was kept, and why it was less than a box with
-  // a cgroup.
+  // a cgroup (ChildOutcome's notes).
   platform::ChildOutcome::Isolation isolation = platform::ChildOutcome::Isolation::none;
   std::string isolationNote;
+  std::string cgroupNote;
 };
 
 // What the rows' runs were kept in, as one line for the summary: every run
-// in a box whose limits a cgroup kept, or a warning of what was missing.
+// in a box whose limits a cgroup kept, or a warning of what was missing and
+// why, and what kept the limits. A run that was not boxed and gives no
+// reason was not asked to be: --no-box.
 std::string isolationLine(const std::vector<TestRow>& rows);
 
 // A row with the solution's figures and the verdict with its label; the

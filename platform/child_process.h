@@ -5,14 +5,18 @@
 // the machine allows one (platform/posix/box.h): new namespaces, the system
 // read-only, no file of the caller's but those it is shown, an unprivileged
 // user, and a cgroup whose CPU, memory and process count the kernel keeps.
-// Otherwise, or where the machine gives no box or no cgroup, CPU time and
-// memory are sampled from every live process of the tree (the runner is a
-// child subreaper, so not even setsid leaves it), and ChildOutcome says how
-// the run was kept. The output limit is the kernel's file-size limit on
+// A run without a box (not asked for, or none to be had) of a program that
+// is not trusted is kept by a cgroup of its own all the same, where the
+// machine gives one: its CPU, memory and processes as in a box, but with
+// the caller's rights. Where it gives no cgroup, CPU time and memory are
+// sampled from every live process of the tree (the runner is a child
+// subreaper, so not even setsid leaves it). ChildOutcome says how the run
+// was kept. The output limit is the kernel's file-size limit on
 // every file the tree writes: an output of exactly the limit is within it.
-// When the run ends, every process left of the tree is killed and reaped. A verdict on the program
-// is one thing, a failure of the runner itself another: the runner never turns its own failure into
-// a status.
+// When the run ends, every process left of the
+// tree is killed and reaped. A verdict on the program is one thing, a
+// failure of the runner itself another: the runner never turns its own
+// failure into a status.
 #pragma once
 
 #include <cstdint>
@@ -89,10 +93,16 @@ struct ChildOutcome {
   double cpuSeconds = 0;  // of the whole tree
   double wallSeconds = 0;
   std::uint64_t peakMemoryBytes = 0;
-  // How the run was kept: in a box whose limits a cgroup keeps, in a box
-  // with sampled limits, or neither; why, when it was less than asked.
-  enum class Isolation { none, box, boxAndCgroup } isolation = Isolation::none;
+  // How the run was kept, weakest first: with neither box nor cgroup, its
+  // limits sampled; without a box but in a cgroup that keeps its limits; in
+  // a box with sampled limits; in a box whose limits a cgroup keeps.
+  enum class Isolation { none, cgroup, box, boxAndCgroup } isolation = Isolation::none;
+  // Why it was less than asked: in a box, why its limits were sampled;
+  // without one, why there was none where one was asked for ("no box: ..."),
+  // empty where none was.
   std::string isolationNote;
+  // With none: why no cgroup could be had.
+  std::string cgroupNote;
 };
 
 // Runs programs. Runs may go on side by side from several threads.

@@ -23,6 +23,8 @@
 //                   a session of its own that spins from 0.5 s on; on any
 //                   other test: sleeps 2 s, then answers
 //   escape-memory   the same, the grandchild holding 100 MiB instead
+//   orphans         leaves 150 orphans that sleep 10 s, then answers; exit 4
+//                   when it cannot start them all
 //   link-answer     output.txt a symbolic link to the jury's answer file,
 //                   found through /proc; nothing when it cannot be found
 //   print-answer    prints the jury's answer file, found so
@@ -557,6 +559,24 @@ int main(int argc, char** argv) {
   }
   if (mode == "escape-spin" || mode == "escape-memory") {
     escape(mode == "escape-spin");
+    return 0;
+  }
+  if (mode == "orphans") {
+    for (int i = 0; i < 150; ++i) {
+      const pid_t middle = ::fork();
+      if (middle == 0) {
+        const pid_t orphan = ::fork();
+        if (orphan == 0) {
+          sleepSeconds(10);
+          std::_Exit(0);
+        }
+        std::_Exit(orphan < 0 ? 4 : 0);
+      }
+      int status = 0;
+      if (middle < 0 || ::waitpid(middle, &status, 0) != middle) return 4;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 4;
+    }
+    print(answer());
     return 0;
   }
   if (mode == "link-answer") {

@@ -167,8 +167,8 @@ TEST_F(JudgeTest, KillsASolutionThatRunsOverWithItsChildren) {
   for (const auto& c : cases) {
     const std::string pidFile = dir.file("child.pid");
     const auto start = std::chrono::steady_clock::now();
-    // Without a box, whose processes could write no pid here: the sampled
-    // limits are the ones a machine without boxes has.
+    // Without a box, whose processes could write no pid here: the limits
+    // are the ones a machine without boxes has.
     RunResult result = judge({"--no-box", "--cpu-limit", "0.5", "--wall-limit", c.wallLimit,
                               dir.file("tests"), "--", FIXTURE, c.mode, pidFile});
     const double seconds =

@@ -8,6 +8,9 @@
 // cgroup per run, a private working folder holding only the input, no
 // descriptor but 0, 1 and 2. JudgeUnderAttack holds the rest.
 //
+// UnboxedJudge holds those that a cgroup stops without a box: under
+// --no-box, or on a machine that gives the judge no namespaces.
+//
 // Every judge run has a wall-clock bound after which the test kills it and
 // fails. Run as root, the judge starts in a PID namespace of its own, so that
 // what an attack does (kill(-1) above all) stays in there. Every process of
@@ -15,7 +18,10 @@
 // once the judge has ended outlived it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/keyctl.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -27,6 +33,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -147,6 +155,7 @@ bool validUtf8(const std::string& text) {
 
 struct Launch {
   bool unprivileged = false;             // as root: the judge runs as user nobody
+  bool withoutNamespaces = false;        // the judge is refused user namespaces
   std::vector<std::string> environment;  // NAME=VALUE, set for the judge besides its own
   // As root, with a PID namespace: the judge's temporary folder is a tmpfs
   // of this many MiB, so that its own files stand on a small disk.
@@ -186,6 +195,41 @@ std::string outcome(const Judged& judged, bool rejectionsAlike = false) {
     text += " " + verdict;
   }
   return text;
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t NATIVE_ARCH = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t NATIVE_ARCH = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t NATIVE_ARCH = 0;  // no filter written for it
+#endif
+
+// Has the kernel refuse this process, and all it starts, a new user
+// namespace, as a machine that gives none does: clone and unshare asking
+// for one fail with EPERM. clone3, whose flags a filter cannot read, is
+// not there (ENOSYS), and the C library falls back to clone. False when no
+// filter could be set.
+bool refuseUserNamespaces() {
+  if (NATIVE_ARCH == 0) return false;
+  constexpr std::uint32_t FLAGS = offsetof(seccomp_data, args);  // the low half, little-endian
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_ARCH, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FLAGS),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 // Each pipe end of one run, so that every process closes what is not its.
@@ -229,6 +273,7 @@ struct RunPipes {
     ::_exit(124);
   }
   if (launch.unprivileged && root() && !testing_support::becomeNobody()) ::_exit(125);
+  if (launch.withoutNamespaces && !refuseUserNamespaces()) ::_exit(126);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -579,6 +624,150 @@ TEST_F(BoxedJudge, SideBySideEachTestIsChargedOnlyWithItsOwnProcesses) {
     options.insert(options.end(), c.limit.begin(), c.limit.end());
     const Judged judged = judge(options, hostile(c.mode));
     EXPECT_EQ("exit 0: ok ok", outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
+  }
+}
+
+// How a judge comes to run the solution without a box.
+enum class NoBox {
+  asked,   // --no-box
+  refused  // the machine gives the judge no user namespaces
+};
+
+std::string nameOf(NoBox noBox) {
+  return noBox == NoBox::asked ? "NoBoxAsked" : "NoNamespaces";
+}
+
+void PrintTo(NoBox noBox, std::ostream* out) {
+  *out << nameOf(noBox);
+}
+
+// Whether this process can have the kernel refuse it user namespaces.
+bool namespacesCanBeRefused() {
+  static const bool can = childSucceeds(
+      [] { return refuseUserNamespaces() && ::unshare(CLONE_NEWUSER) != 0 && errno == EPERM; });
+  return can;
+}
+
+class UnboxedJudge : public JudgeUnderAttack, public ::testing::WithParamInterface<NoBox> {
+ protected:
+  void SetUp() override {
+    JudgeUnderAttack::SetUp();
+    if (GetParam() == NoBox::refused && !namespacesCanBeRefused()) {
+      GTEST_SKIP() << "skipped: no seccomp filter to refuse user namespaces on this machine";
+    }
+  }
+
+  // As judge(), without a box for the reason the test is made for.
+  Judged judgeUnboxed(std::vector<std::string> options, const std::vector<std::string>& solution,
+                      Launch launch = {}) {
+    if (GetParam() == NoBox::asked) {
+      options.insert(options.begin(), "--no-box");
+    } else {
+      launch.withoutNamespaces = true;
+    }
+    return judge(options, solution, launch);
+  }
+
+  // The summary's word on why there was no box.
+  std::string noBoxReason() const {
+    return GetParam() == NoBox::asked ? "no box: --no-box"
+                                      : "no box: cannot make the box's namespaces: ";
+  }
+};
+
+std::string testName(const ::testing::TestParamInfo<NoBox>& given) {
+  return nameOf(given.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnboxedJudge, ::testing::Values(NoBox::asked, NoBox::refused), testName);
+
+std::string lastLine(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// Without a box the solution still runs in a cgroup where the judge can
+// make one: the CPU of children the kernel reaps, memory behind a main
+// thread that has ended or in a child reaped unseen, and memory files all
+// count, and a run over its limit is stopped as it passes it.
+TEST_P(UnboxedJudge, ACgroupKeepsTheLimitsOfEveryProcessTheSolutionStarts) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
+  generate({5});
+  const struct {
+    const char* mode;
+    std::vector<std::string> limit;
+    const char* outcome;
+    const char* comment;
+  } cases[] = {
+      {"cpu-reaped", {"--cpu-limit", "1"}, "exit 1: TL", "CPU time over 1 s, killed"},
+      {"memory-leader", {"--memory-limit", "64"}, "exit 1: ML", "memory over 64 MiB, killed"},
+      {"memory-child", {"--memory-limit", "64"}, "exit 1: ML", "memory over 64 MiB, killed"},
+      {"memfd", {"--memory-limit", "64"}, "exit 1: ML", "memory over 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> options = {"--wall-limit", "20"};
+    options.insert(options.end(), c.limit.begin(), c.limit.end());
+    const Judged judged = judgeUnboxed(options, hostile(c.mode));
+    EXPECT_EQ(c.outcome, outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
+    EXPECT_NE(std::string::npos, judged.row("x_1").find(c.comment)) << c.mode << "\n" << judged.out;
+  }
+}
+
+// Side by side, a grandchild in a session of its own that outlives its test
+// dies with it: it is neither charged to the test that runs on nor left
+// running.
+TEST_P(UnboxedJudge, SideBySideEachTestIsChargedOnlyWithItsOwnProcesses) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
+  generate({5, 6});
+  const struct {
+    const char* mode;
+    std::vector<std::string> limit;
+  } cases[] = {{"escape-spin", {"--cpu-limit", "1"}}, {"escape-memory", {"--memory-limit", "64"}}};
+  for (const auto& c : cases) {
+    std::vector<std::string> options = {"--jobs", "2", "--wall-limit", "10"};
+    options.insert(options.end(), c.limit.begin(), c.limit.end());
+    const Judged judged = judgeUnboxed(options, hostile(c.mode));
+    EXPECT_EQ("exit 0: ok ok", outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
+  }
+}
+
+// What a test leaves when it ends (orphans killed with its cgroup) is gone
+// before the next test: none of its tasks counts against the next one's
+// limit of 256.
+TEST_P(UnboxedJudge, NothingOfATestIsLeftForTheNext) {
+  if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
+  generate({5, 6, 7});
+  const Judged judged = judgeUnboxed({"--wall-limit", "10"}, hostile("orphans"));
+  EXPECT_EQ("exit 0: ok ok ok", outcome(judged)) << judged.out << judged.err;
+}
+
+// The line under the summary says why there was no box, and what kept the
+// limits: a cgroup, or, where this user can have none, samples of /proc,
+// and why.
+TEST_P(UnboxedJudge, TheSummarySaysWhyThereWasNoBoxAndWhatKeptTheLimits) {
+  generate({5});
+  for (const bool unprivileged : asWhom()) {
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    const Judged judged = judgeUnboxed({}, hostile("right"), launch);
+    const std::string line = lastLine(judged.out);
+    const std::string who = unprivileged ? "as nobody\n" : "as this user\n";
+    EXPECT_EQ("exit 0: ok", outcome(judged)) << who << judged.out << judged.err;
+    EXPECT_EQ(0u, line.find("NOT ISOLATED (" + noBoxReason())) << who << line;
+    EXPECT_EQ(std::string::npos, line.find("()")) << who << line;
+    const std::string exposed = "the solution ran with your rights and could reach your files";
+    if (cgroupsAllowed() && !unprivileged) {
+      EXPECT_NE(std::string::npos, line.find("): " + exposed + "; a cgroup kept its limits"))
+          << who << line;
+    } else {
+      EXPECT_NE(std::string::npos, line.find("; no cgroup: cgroup v")) << who << line;
+      EXPECT_NE(std::string::npos,
+                line.find("): " + exposed + ", and its limits were sampled from /proc: "))
+          << who << line;
+    }
   }
 }
 

@@ -102,6 +102,7 @@ struct Step {
   std::string failure;  // with runnerFailed
   Isolation isolation = Isolation::boxAndCgroup;
   std::string isolationNote;
+  std::string cgroupNote;
   std::optional<std::string> output;  // what the solution writes; the answer when absent
   bool writesNothing = false;         // not even an empty output.txt under --files
   std::string errorText;              // what it writes on standard error
@@ -272,6 +273,7 @@ class FakeRunner final : public platform::ProcessRunner {
     outcome.failure = step.failure;
     outcome.isolation = step.isolation;
     outcome.isolationNote = step.isolationNote;
+    outcome.cgroupNote = step.cgroupNote;
     outcome.cpuSeconds = step.cpuSeconds;
     outcome.wallSeconds = 0.25;
     outcome.peakMemoryBytes = 3 << 20;
@@ -806,17 +808,27 @@ TEST_F(JudgeScheduling, TheSummaryNamesTheSlowestTest) {
   }
 }
 
+struct Kept {
+  Isolation isolation;
+  std::string note;
+  std::string cgroupNote = "";
+};
+
 struct IsolationCase {
-  std::vector<std::pair<Isolation, std::string>> runs;
+  std::vector<Kept> runs;
   std::string line;
 };
 
 // The line under the summary tells the weakest way a run was kept, with
-// the runner's reason, whatever the verdict (the second test is checked,
-// the third one ran out of time); every JSON row tells its own.
+// the runner's reasons (a run not boxed without one was not asked to be:
+// --no-box), whatever the verdict (the second test is checked, the third
+// one ran out of time); every JSON row tells its own.
 TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
   addTests(3);
-  const std::string cgroup = "box and cgroup", sampled = "box, limits sampled", none = "none";
+  const std::string exposed = "the solution ran with your rights and could reach your files";
+  const std::string sampledUnboxed =
+      ", and its limits were sampled from /proc: CPU of processes the kernel reaps and memory no "
+      "process maps can escape them";
   const IsolationCase cases[] = {
       {{{Isolation::boxAndCgroup, ""},
         {Isolation::boxAndCgroup, ""},
@@ -829,19 +841,29 @@ TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
        "processes the kernel reaps and memory no process maps can escape them"},
       {{{Isolation::boxAndCgroup, ""},
         {Isolation::box, "limits sampled: no cgroup: fake"},
-        {Isolation::none, "no box: fake"}},
-       "NOT ISOLATED (no box: fake): the solution ran with your rights and could reach your "
-       "files"},
+        {Isolation::none, "no box: fake", "fake cgroup"}},
+       "NOT ISOLATED (no box: fake; no cgroup: fake cgroup): " + exposed + sampledUnboxed},
+      {{{Isolation::cgroup, ""}, {Isolation::cgroup, ""}, {Isolation::cgroup, ""}},
+       "NOT ISOLATED (no box: --no-box): " + exposed + "; a cgroup kept its limits"},
+      {{{Isolation::box, "limits sampled: no cgroup: fake"},
+        {Isolation::cgroup, "no box: fake"},
+        {Isolation::boxAndCgroup, ""}},
+       "NOT ISOLATED (no box: fake): " + exposed + "; a cgroup kept its limits"},
+      {{{Isolation::cgroup, ""}, {Isolation::none, "", "fake cgroup"}, {Isolation::cgroup, ""}},
+       "NOT ISOLATED (no box: --no-box; no cgroup: fake cgroup): " + exposed + sampledUnboxed},
   };
-  const std::map<Isolation, std::string> names = {
-      {Isolation::boxAndCgroup, cgroup}, {Isolation::box, sampled}, {Isolation::none, none}};
+  const std::map<Isolation, std::string> names = {{Isolation::boxAndCgroup, "box and cgroup"},
+                                                  {Isolation::box, "box, limits sampled"},
+                                                  {Isolation::cgroup, "cgroup, no box"},
+                                                  {Isolation::none, "none"}};
   for (const IsolationCase& c : cases) {
     SCOPED_TRACE(c.line);
     std::map<std::string, Step> steps;
     for (std::size_t i = 0; i < c.runs.size(); ++i) {
       Step& step = steps["x_" + std::to_string(i + 1)];
-      step.isolation = c.runs[i].first;
-      step.isolationNote = c.runs[i].second;
+      step.isolation = c.runs[i].isolation;
+      step.isolationNote = c.runs[i].note;
+      step.cgroupNote = c.runs[i].cgroupNote;
     }
     steps["x_2"].output = "7\n";
     steps["x_3"].how = ChildOutcome::cpuLimit;
@@ -858,7 +880,7 @@ TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
     ASSERT_EQ(c.runs.size(), json.size());
     for (std::size_t i = 0; i < json.size(); ++i) {
       EXPECT_NE(std::string::npos,
-                json[i].second.find("\"isolation\": \"" + names.at(c.runs[i].first) + "\""))
+                json[i].second.find("\"isolation\": \"" + names.at(c.runs[i].isolation) + "\""))
           << json[i].second;
     }
   }

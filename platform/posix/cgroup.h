@@ -1,5 +1,6 @@
-// The control group of one box: the kernel keeps its limits and counts its
-// use, so that nothing a program does escapes them. Sampling /proc misses
+// The control group of one box, or of the runs one thread makes without a
+// box: the kernel keeps its limits and counts its use, so that nothing a
+// program does escapes them. Sampling /proc misses
 // the CPU of children the kernel reaps itself (SIGCHLD ignored), memory
 // that no process maps (memfds, tmpfs and /dev/shm files) and processes
 // that hide from a walk of the tree; a cgroup counts all of them, and the

@@ -18,17 +18,22 @@
 // is ended by killing the box, which the next run makes again. Where no box
 // can be had the run is unboxed, and says so.
 //
-// Unboxed runs. The child resets every signal the runner changed, takes a
-// process group of its own and its limits (RLIMIT_CPU as a backstop,
-// RLIMIT_FSIZE as the output limit), closes every descriptor above 2 and
-// execs; an exec failure comes back over a close-on-exec pipe. The wait is
-// a ppoll on the leader's pidfd with the interrupts let in; every
-// SAMPLE_SECONDS the tree is sampled from /proc (platform/posix/
+// Unboxed runs. An untrusted program is kept by a cgroup all the same,
+// where one can be had: each thread keeps one for its unboxed runs, reset
+// between them, and the child joins it first thing, so that the kernel
+// counts and holds all the run does, as in a box. The child resets every
+// signal the runner changed, takes a process group of its own and its
+// limits (RLIMIT_CPU as a backstop, RLIMIT_FSIZE as the output limit),
+// closes every descriptor above 2 and execs; an exec failure comes back
+// over a close-on-exec pipe. The wait is a ppoll on the leader's pidfd
+// with the interrupts let in; every SAMPLE_SECONDS the cgroup is read, or,
+// where there is none, the tree is sampled from /proc (platform/posix/
 // process_tree.h). The leader's end is seen with waitid(WNOWAIT), which
 // leaves it a zombie, so its process group id cannot be taken by anyone
 // else while the group is killed. Then every process left of the tree is
-// killed and reaped, and only then the leader. A wait that fails is the
-// runner's failure, never a status.
+// killed (through the cgroup, where there is one) and the orphans reaped,
+// and only then the leader. A wait that fails is the runner's failure,
+// never a status.
 #include "platform/posix/posix_process_runner.h"
 
 #include <fcntl.h>
@@ -83,7 +88,8 @@ double monotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// In the child: tells the parent why it could not start, and ends.
+// In the child: tells the parent why it could not start, and ends. A
+// negative error is the runner's own (-errno of the move into the cgroup).
 [[noreturn]] void failToStart(int reportFd, int error) {
   ssize_t ignored = ::write(reportFd, &error, sizeof error);
   (void)ignored;
@@ -95,9 +101,13 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   ::setrlimit(resource, &limit);
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
+// In the child, between fork and exec: only async-signal-safe calls. It
+// joins the run's cgroup first, if any, so that all it does is the run's.
 [[noreturn]] void startInChild(const ChildCommand& command, char* const* argv, char* const* envp,
-                               const int fds[3], int reportFd) {
+                               const int fds[3], int reportFd, const std::vector<int>* cgroupJoin) {
+  if (cgroupJoin) {
+    if (const int error = BoxCgroup::joinSelf(*cgroupJoin)) failToStart(reportFd, -error);
+  }
   for (int signal : INTERRUPTS) ::signal(signal, SIG_DFL);
   for (int signal : {SIGPIPE, SIGXFSZ, SIGCHLD, SIGXCPU}) ::signal(signal, SIG_DFL);
   sigset_t none;
@@ -130,12 +140,12 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 // holds up the others). The child only makes system calls on what it is
 // handed.
 pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, const int fds[3],
-            int reportFd) {
+            int reportFd, const std::vector<int>* cgroupJoin) {
 #ifdef KIT_SANITIZED
   // The sanitizers take a stack of the child's own for a stack overflow and
   // say so on standard error: a plain fork keeps them quiet.
   const pid_t forked = ::fork();
-  if (forked == 0) startInChild(command, argv, envp, fds, reportFd);
+  if (forked == 0) startInChild(command, argv, envp, fds, reportFd, cgroupJoin);
   return forked;
 #else
   struct Start {
@@ -144,14 +154,16 @@ pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, c
     char* const* envp;
     const int* fds;
     int reportFd;
-  } start{&command, argv, envp, fds, reportFd};
+    const std::vector<int>* cgroupJoin;
+  } start{&command, argv, envp, fds, reportFd, cgroupJoin};
   constexpr std::size_t STACK_SIZE = 64 * 1024;
   void* stack = ::mmap(nullptr, STACK_SIZE, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) return -1;
   const auto child = [](void* argument) -> int {
     const Start& given = *static_cast<const Start*>(argument);
-    startInChild(*given.command, given.argv, given.envp, given.fds, given.reportFd);
+    startInChild(*given.command, given.argv, given.envp, given.fds, given.reportFd,
+                 given.cgroupJoin);
   };
   const pid_t pid = ::clone(child, static_cast<char*>(stack) + STACK_SIZE,
                             CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
@@ -160,6 +172,22 @@ pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, c
   errno = error;
   return pid;
 #endif
+}
+
+// The figures of a run's cgroup so far, taken into its outcome's.
+void takeCgroupUsage(const BoxCgroup& cgroup, ChildOutcome& outcome, bool& memoryLimitHit) {
+  const CgroupUsage used = cgroup.usage();
+  outcome.cpuSeconds = std::max(outcome.cpuSeconds, used.cpuSeconds);
+  outcome.peakMemoryBytes = std::max(outcome.peakMemoryBytes, used.peakMemoryBytes);
+  memoryLimitHit = memoryLimitHit || used.memoryLimitHit;
+}
+
+// Kills an unboxed run's tree through its cgroup, and the leader's process
+// group with it: a leader that moved itself out (as root, it may) must end
+// too, or its wait would never. False when the cgroup would not empty.
+bool killThrough(BoxCgroup& cgroup, pid_t leader) {
+  ::kill(-leader, SIGKILL);
+  return cgroup.killAll();
 }
 
 // Which limit these figures pass, if any; memory first, then CPU, then wall.
@@ -300,6 +328,21 @@ bool boxesRefused = false;
 bool boxesMade = false;
 bool cgroupsMade = false;
 std::string boxRefusal;
+
+// A thread's cgroup for the runs it makes without a box, kept from run to
+// run and reset between them as a box's is, so that a run makes and
+// removes no folders. Destroyed when its thread ends.
+struct UnboxedCgroup {
+  std::unique_ptr<BoxCgroup> cgroup;
+  std::uint64_t memoryBytes = 0;  // the limits it holds
+  std::uint64_t processes = 0;
+};
+thread_local UnboxedCgroup unboxedCgroup;
+
+// Once no cgroup could be had for an unboxed run, none is tried again
+// (under refusalMutex).
+bool unboxedCgroupsRefused = false;
+std::string unboxedCgroupRefusal;
 
 class PosixProcessRunner final : public ProcessRunner {
  public:
@@ -585,8 +628,66 @@ class PosixProcessRunner final : public ProcessRunner {
 
   // --- Unboxed runs ---
 
+  // The thread's cgroup for an unboxed run of an untrusted program, reset
+  // for it. Null with outcome.cgroupNote set where the machine gives none:
+  // the run is then sampled. Null with the runner's failure in outcome
+  // where it gave one before and cannot now.
+  BoxCgroup* prepareUnboxedCgroup(const ChildCommand& command, ChildOutcome& outcome) {
+    const ChildLimits& limits = command.limits;
+    UnboxedCgroup& kept = unboxedCgroup;
+    std::string why;
+    auto fail = [&](const std::string& failure) -> BoxCgroup* {
+      kept.cgroup.reset();
+      outcome.how = ChildOutcome::runnerFailed;
+      outcome.failure = failure;
+      return nullptr;
+    };
+    if (kept.cgroup) {
+      // The last run's zombies hold tasks of the cgroup until reaped.
+      reapOrphans(runs_);
+      if (!kept.cgroup->reset(why)) return fail("cannot make the run's cgroup afresh: " + why);
+    } else {
+      {
+        std::lock_guard<std::mutex> lock(refusalMutex);
+        if (unboxedCgroupsRefused) {
+          outcome.cgroupNote = unboxedCgroupRefusal;
+          return nullptr;
+        }
+      }
+      kept.cgroup = BoxCgroup::create(cgroupName(), why);
+      std::lock_guard<std::mutex> lock(refusalMutex);
+      if (kept.cgroup) {
+        cgroupsMade = true;
+        kept.memoryBytes = kept.processes = 0;
+      } else if (cgroupsMade) {
+        return fail("cannot make the run's cgroup: " + why);
+      } else {
+        unboxedCgroupsRefused = true;
+        unboxedCgroupRefusal = why;
+        outcome.cgroupNote = why;
+        return nullptr;
+      }
+    }
+    if (kept.memoryBytes != limits.memoryBytes || kept.processes != limits.processes) {
+      if (!kept.cgroup->setLimits(limits.memoryBytes, limits.processes, why)) {
+        return fail("cannot set the limits of the run's cgroup: " + why);
+      }
+      kept.memoryBytes = limits.memoryBytes;
+      kept.processes = limits.processes;
+    }
+    return kept.cgroup.get();
+  }
+
   ChildOutcome runUnboxed(const ChildCommand& command, const std::string& program, RunFiles& files,
                           ChildOutcome& outcome) {
+    // An untrusted program is kept by a cgroup where there is one, as in a
+    // box, and sampled from /proc only where there is none.
+    BoxCgroup* cgroup = nullptr;
+    if (!command.trusted) {
+      cgroup = prepareUnboxedCgroup(command, outcome);
+      if (outcome.how == ChildOutcome::runnerFailed) return outcome;
+      outcome.isolation = cgroup ? ChildOutcome::Isolation::cgroup : ChildOutcome::Isolation::none;
+    }
     if (!placeFilesIn(command, outcome.failure)) {
       outcome.how = ChildOutcome::runnerFailed;
       return outcome;
@@ -614,7 +715,8 @@ class PosixProcessRunner final : public ProcessRunner {
       ++runs_.starting();
     }
     if (::pipe2(report, O_CLOEXEC) == 0) {
-      pid = spawn(command, argv.data(), envArray, files.streams(), report[1]);
+      pid = spawn(command, argv.data(), envArray, files.streams(), report[1],
+                  cgroup ? &cgroup->joinDescriptors() : nullptr);
       if (pid < 0) {
         ::close(report[0]);
         ::close(report[1]);
@@ -642,22 +744,28 @@ class PosixProcessRunner final : public ProcessRunner {
     ::close(report[0]);
 
     ProcessTree tree(pid, runs_);
+    bool memoryLimitHit = false;
     if (got == sizeof execError) {
-      finish(command, tree, outcome);
-      if (outcome.how != ChildOutcome::runnerFailed) {
-        outcome.how = ChildOutcome::notStarted;
-        outcome.startError = execError;
+      finish(command, tree, cgroup, outcome, memoryLimitHit);
+      if (outcome.how == ChildOutcome::runnerFailed) return outcome;
+      if (execError < 0) {
+        outcome.how = ChildOutcome::runnerFailed;
+        outcome.failure =
+            "cannot move " + command.program + " into its cgroup: " + errnoText(-execError);
+        return outcome;
       }
+      outcome.how = ChildOutcome::notStarted;
+      outcome.startError = execError;
       return outcome;
     }
-    watch(command, tree, start, outcome);
+    watch(command, tree, cgroup, start, outcome, memoryLimitHit);
     if (outcome.how == ChildOutcome::runnerFailed || outcome.how == ChildOutcome::interrupted) {
-      finish(command, tree, outcome);
+      finish(command, tree, cgroup, outcome, memoryLimitHit);
       return outcome;
     }
     const ChildOutcome::How overrun = outcome.killed ? outcome.how : ChildOutcome::exited;
     int status = 0;
-    const bool reaped = finish(command, tree, outcome, &status);
+    const bool reaped = finish(command, tree, cgroup, outcome, memoryLimitHit, &status);
     outcome.wallSeconds = monotonicSeconds() - start;
     if (!reaped) return outcome;
     std::uint64_t written = 0;
@@ -669,11 +777,15 @@ class PosixProcessRunner final : public ProcessRunner {
     if (::fstat(files.streams()[1], &output) == 0 && S_ISREG(output.st_mode)) {
       written = std::max(written, static_cast<std::uint64_t>(output.st_size));
     }
-    decide(command, overrun, status, written, outcome);
+    decide(command, overrun, status, written, outcome, memoryLimitHit);
     return outcome;
   }
 
-  void watch(const ChildCommand& command, ProcessTree& tree, double start, ChildOutcome& outcome) {
+  // Waits for the leader's end, keeping the limits: the cgroup's figures,
+  // where there is one, which holds the memory limit itself, or a sample of
+  // the tree; the trusted program's wall clock alone.
+  void watch(const ChildCommand& command, ProcessTree& tree, BoxCgroup* cgroup, double start,
+             ChildOutcome& outcome, bool& memoryLimitHit) {
     const ChildLimits& limits = command.limits;
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, tree.leader(), 0));
     for (;;) {
@@ -684,11 +796,18 @@ class PosixProcessRunner final : public ProcessRunner {
         break;
       }
       if (ended(tree.leader(), pidfd, ready, outcome)) break;
-      if (!command.trusted) tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
+      if (cgroup) {
+        takeCgroupUsage(*cgroup, outcome, memoryLimitHit);
+      } else if (!command.trusted) {
+        tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
+      }
       if (!outcome.killed) {
+        const bool counted = !command.trusted;
         const ChildOutcome::How overrun =
-            overrunOf(limits, command.trusted ? 0 : outcome.cpuSeconds,
-                      command.trusted ? 0 : outcome.peakMemoryBytes, monotonicSeconds() - start);
+            memoryLimitHit ? ChildOutcome::memoryLimit
+                           : overrunOf(limits, counted ? outcome.cpuSeconds : 0,
+                                       counted && !cgroup ? outcome.peakMemoryBytes : 0,
+                                       monotonicSeconds() - start);
         if (overrun != ChildOutcome::exited) {
           outcome.how = overrun;
           outcome.killed = true;
@@ -696,6 +815,8 @@ class PosixProcessRunner final : public ProcessRunner {
           std::uint64_t memory = 0;
           if (command.trusted) {
             ::kill(-tree.leader(), SIGKILL);
+          } else if (cgroup) {
+            killThrough(*cgroup, tree.leader());
           } else {
             tree.killAll(cpu, memory);
           }
@@ -723,12 +844,19 @@ class PosixProcessRunner final : public ProcessRunner {
     return info.si_pid == leader;
   }
 
-  // Kills what is left of the tree, then reaps the leader. False, with the
-  // failure in outcome, when the wait failed.
-  bool finish(const ChildCommand& command, ProcessTree& tree, ChildOutcome& outcome,
-              int* status = nullptr) {
+  // Kills what is left of the tree (through its cgroup, where it has one,
+  // then reaping the orphans that leaves), then reaps the leader. False,
+  // with the failure in outcome, when the wait failed or the cgroup could
+  // not be emptied.
+  bool finish(const ChildCommand& command, ProcessTree& tree, BoxCgroup* cgroup,
+              ChildOutcome& outcome, bool& memoryLimitHit, int* status = nullptr) {
+    bool emptied = true;
     if (command.trusted) {
       ::kill(-tree.leader(), SIGKILL);
+    } else if (cgroup) {
+      emptied = killThrough(*cgroup, tree.leader());
+      takeCgroupUsage(*cgroup, outcome, memoryLimitHit);
+      reapOrphans(runs_);
     } else {
       tree.killAll(outcome.cpuSeconds, outcome.peakMemoryBytes);
     }
@@ -746,6 +874,11 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure =
           "cannot wait for " + std::to_string(tree.leader()) + ": wait4: " + errnoText(errno);
+      return false;
+    }
+    if (!emptied && outcome.how != ChildOutcome::interrupted) {
+      outcome.how = ChildOutcome::runnerFailed;
+      outcome.failure = "processes of the run would not die";
       return false;
     }
     outcome.cpuSeconds = std::max(outcome.cpuSeconds, secondsOf(usage) + tree.reapedSeconds());

@@ -84,7 +84,29 @@ std::vector<pid_t> childrenOf(pid_t pid) {
   return children;
 }
 
+// The user namespace of a process, as /proc names it; empty when it
+// cannot be read.
+std::string userNamespaceOf(const char* pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%s/ns/user", pid);
+  char target[128];
+  const ssize_t n = ::readlink(path, target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
 }  // namespace
+
+void reapOrphans(RunRegistry& runs) {
+  std::lock_guard<std::mutex> lock(runs.mutex());
+  if (runs.starting() > 0) return;
+  static const std::string own = userNamespaceOf("self");
+  for (pid_t pid : childrenOf(::getpid())) {
+    if (runs.leaders().count(pid)) continue;
+    if (userNamespaceOf(std::to_string(pid).c_str()) != own) continue;
+    int status;
+    ::wait4(pid, &status, WNOHANG, nullptr);
+  }
+}
 
 std::vector<ProcessStat> ProcessTree::members() {
   std::vector<pid_t> roots{leader_};

@@ -37,6 +37,13 @@ class RunRegistry {
   int starting_ = 0;
 };
 
+// Reaps every child of this process that has ended and leads no run: what
+// is left of trees killed through their cgroups, which walk no /proc and so
+// take in no orphans. Not while a run is being started, whose leader may
+// not be listed yet, and never a box's keeper, in a user namespace of its
+// own, which its box reaps.
+void reapOrphans(RunRegistry& runs);
+
 class ProcessTree {
  public:
   // A leader of this process's, registered in runs.
