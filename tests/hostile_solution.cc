@@ -44,6 +44,12 @@
 //   fork-shared     touches 150 MiB, then forks a child that sleeps a
 //                   second; the pages stay shared
 //   invalid-utf8    broken UTF-8 on standard error, exit 1
+//   deep-folders    answers, then makes 12000 folders in its working
+//                   folder, each in the one before; in the deepest, a file,
+//                   links to JURY and to its x_1.ans (with link-to=JURY),
+//                   and a folder holding a file closed to everyone (mode
+//                   0); the two folders above it closed too, to reading
+//                   (mode 0) and to writing (0500)
 // Every mode that holds memory or time holds a bounded amount. It is built
 // without sanitizers, so that its memory is its own.
 #include <fcntl.h>
@@ -268,11 +274,12 @@ bool confinedApartFrom(const std::string& testNamespace) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   token = argc > 2 ? argv[2] : "hostile";
-  std::string testNamespace;
+  std::string testNamespace, linkTarget;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "files") files = true;
     if (option.rfind("not-in=", 0) == 0) testNamespace = option.substr(7);
+    if (option.rfind("link-to=", 0) == 0) linkTarget = option.substr(8);
   }
 
   if (mode == "right") {
@@ -432,6 +439,24 @@ int main(int argc, char** argv) {
     // A surrogate, two overlong forms, one past U+10FFFF.
     std::fputs("broken \xED\xA0\x80 \xE0\x80\xAF \xF0\x82\x82\xAC \xF4\x90\x80\x80 end\n", stderr);
     return 1;
+  }
+  if (mode == "deep-folders") {
+    print(answer());
+    for (int i = 0; i < 12000; ++i) {
+      if (::mkdir("d", 0755) != 0 || ::chdir("d") != 0) return 4;
+    }
+    std::ofstream("file") << "bytes";
+    if (!linkTarget.empty() && (::symlink(linkTarget.c_str(), "jury") != 0 ||
+                                ::symlink((linkTarget + "/x_1.ans").c_str(), "answer") != 0)) {
+      return 4;
+    }
+    if (::mkdir("closed", 0755) != 0) return 4;
+    std::ofstream("closed/file") << "bytes";
+    if (::chmod("closed", 0) != 0 || ::chdir("..") != 0 || ::chmod("d", 0500) != 0 ||
+        ::chdir("..") != 0 || ::chmod("d", 0) != 0) {
+      return 4;
+    }
+    return 0;
   }
   std::cerr << "hostile_solution: no mode " << mode << "\n";
   return 2;

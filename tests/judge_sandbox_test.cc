@@ -701,6 +701,37 @@ TEST_F(JudgeUnderAttack, ItsReportsStayValidUtf8WhateverTheSolutionWrites) {
   EXPECT_TRUE(validUtf8(readFile(dir.file("rows.html")))) << "the page";
 }
 
+// A tree deeper than any stack, with folders closed to reading and to
+// writing and links out of it, is the solution's to make: the judge still
+// ends by itself with every row and its reports, and leaves no working
+// folder behind, nor anything the links reach (judge() sees to the jury's
+// files).
+TEST_F(JudgeUnderAttack, AFolderTreeDeeperThanAnyStackIsRemovedAll) {
+  generate({5});
+  ::mkdir(dir.file("reports").c_str(), 0777);
+  ::chmod(dir.file("reports").c_str(), 0777);
+  for (const bool unprivileged : asWhom()) {
+    for (const bool box : {true, false}) {
+      const std::string json = dir.file(std::string("reports/") + (box ? "box" : "no-box") +
+                                        (unprivileged ? "-nobody" : "") + ".json");
+      std::vector<std::string> options = {"--json", json, "--wall-limit", "20"};
+      if (!box) options.insert(options.begin(), "--no-box");
+      Launch launch;
+      launch.unprivileged = unprivileged;
+      launch.timeoutSeconds = 60;
+      const Judged judged =
+          judge(options, hostile("deep-folders", {"link-to=" + dir.file("tests")}), launch);
+      const std::string how =
+          std::string(box ? "boxed" : "--no-box") + (unprivileged ? " as nobody" : "") + "\n";
+      EXPECT_EQ("exit 0: ok", outcome(judged)) << how << judged.out << judged.err;
+      EXPECT_NE(std::string::npos, judged.out.find("1 test: 1 ok - all accepted"))
+          << how << judged.out;
+      EXPECT_NE(std::string::npos, readFile(json).find("\"verdict\": \"ok\"")) << how;
+      EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << how << "the working folder was left behind";
+    }
+  }
+}
+
 // Started in a folder that has been removed, the judge cannot make a
 // relative path absolute: that is its own error, said, not a crash.
 TEST_F(JudgeUnderAttack, AWorkingFolderThatIsGoneIsAnErrorNotACrash) {
