@@ -44,6 +44,8 @@
 //   fork-shared     touches 150 MiB, then forks a child that sleeps a
 //                   second; the pages stay shared
 //   invalid-utf8    broken UTF-8 on standard error, exit 1
+//   fill-folder     answers, then fills its working folder's disk with
+//                   files of 256 KiB, 4096 of them at most
 //   deep-folders    answers, then makes 12000 folders in its working
 //                   folder, each in the one before; in the deepest, a file,
 //                   links to JURY and to its x_1.ans (with link-to=JURY),
@@ -439,6 +441,19 @@ int main(int argc, char** argv) {
     // A surrogate, two overlong forms, one past U+10FFFF.
     std::fputs("broken \xED\xA0\x80 \xE0\x80\xAF \xF0\x82\x82\xAC \xF4\x90\x80\x80 end\n", stderr);
     return 1;
+  }
+  if (mode == "fill-folder") {
+    print(answer());
+    const std::string chunk(256 * 1024, '7');
+    for (int i = 0; i < 4096; ++i) {
+      const int fd =
+          ::open(("fill-" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const bool filled =
+          fd >= 0 && ::write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+      if (fd >= 0) ::close(fd);
+      if (!filled) break;
+    }
+    return 0;
   }
   if (mode == "deep-folders") {
     print(answer());
