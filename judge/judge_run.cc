@@ -430,6 +430,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     }
     reports.written(options.json);
   }
+  // A test the judge could not judge fails the judge, not the solution,
+  // once every row and report is out.
+  if (const std::string failed = unjudgedError(printed); !failed.empty()) return fail(failed);
   const bool allAccepted = std::all_of(printed.begin(), printed.end(), [](const TestRow& row) {
     return row.verdict == Verdict::accepted;
   });

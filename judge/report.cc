@@ -1,5 +1,6 @@
 #include "judge/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -44,6 +45,12 @@ std::string oneUtf8Line(const std::string& utf8) {
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
+}
+
+// The comment of a check that failed: the failure is the judge's, as any
+// other of its steps that fails.
+std::string failedCheck(const std::string& why) {
+  return "judge failed: the check failed: " + why;
 }
 
 void give(TestRow& row, Verdict verdict) {
@@ -185,28 +192,28 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
   const std::string shown = oneUtf8Line(checkerShowed);
   using How = platform::ChildOutcome::How;
   if (checker.how != How::exited) {
-    row.comment =
-        "check failed: the checker " +
+    row.comment = failedCheck(
+        "the checker " +
         std::string(checker.how == How::signalled ? signalName(checker.signal)
                     : checker.how == How::notStarted
                         ? "could not be started: " + platform::startErrorText(checker.startError)
                     : checker.how == How::runnerFailed
                         ? "could not be run: " + shownLines(checker.failure)
-                        : "ran over its limits");
+                        : "ran over its limits"));
     return row;
   }
   if (checker.exitStatus != 0) {
-    row.comment = "check failed: checker exit status " + std::to_string(checker.exitStatus) +
-                  (shown.empty() ? "" : ": " + shown);
+    row.comment = failedCheck("checker exit status " + std::to_string(checker.exitStatus) +
+                              (shown.empty() ? "" : ": " + shown));
     return row;
   }
   if (!resultFile) {
-    row.comment = "check failed: the checker wrote no result file";
+    row.comment = failedCheck("the checker wrote no result file");
     return row;
   }
   const auto result = checklib::parseResultFile(*resultFile);
   if (!result) {
-    row.comment = "check failed: the result file does not parse: " + oneLine(*resultFile);
+    row.comment = failedCheck("the result file does not parse: " + oneLine(*resultFile));
     return row;
   }
   row.comment = oneLine(result->comment);
@@ -214,8 +221,8 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
   const VerdictKind kind = checklib::kindOfVerdict(result->number);
   if (kind == VerdictKind::failure) {
     // A failed check never writes a result file; one that says so is broken.
-    row.comment = "check failed: result number " + std::to_string(result->number) +
-                  " is not a verdict: " + row.comment;
+    row.comment = failedCheck("result number " + std::to_string(result->number) +
+                              " is not a verdict: " + row.comment);
     return row;
   }
   give(row, kind == VerdictKind::accepted            ? Verdict::accepted
@@ -247,27 +254,57 @@ std::string formatRow(const TestRow& row, bool colour) {
   return line + "\n";
 }
 
+std::string unjudgedTests(const std::vector<TestRow>& rows) {
+  constexpr std::size_t NAMED = 10;
+  std::string names;
+  std::size_t unjudged = 0;
+  for (const TestRow& row : rows) {
+    if (row.verdict != Verdict::checkFailed) continue;
+    if (++unjudged <= NAMED) names += (unjudged > 1 ? ", " : "") + row.test;
+  }
+  if (unjudged > NAMED) names += " and " + std::to_string(unjudged - NAMED) + " more";
+  return names;
+}
+
+std::string unjudgedError(const std::vector<TestRow>& rows) {
+  const auto unjudged = std::count_if(rows.begin(), rows.end(), [](const TestRow& row) {
+    return row.verdict == Verdict::checkFailed;
+  });
+  if (unjudged == 0) return "";
+  return "could not judge " + unjudgedTests(rows) +
+         (unjudged == 1 ? ": its row says why" : ": their rows say why");
+}
+
 std::string formatSummary(const std::vector<TestRow>& rows, bool colour) {
   std::map<std::string, int> counts;
   std::vector<std::string> order;
-  int accepted = 0;
+  int accepted = 0, unjudged = 0;
   for (const TestRow& row : rows) {
     const std::string kind = row.label.starts_with("PC") ? "PC" : row.label;
     if (counts[kind]++ == 0) order.push_back(kind);
     if (row.verdict == Verdict::accepted) ++accepted;
+    if (row.verdict == Verdict::checkFailed) ++unjudged;
   }
   std::string line = std::to_string(rows.size()) + (rows.size() == 1 ? " test: " : " tests: ");
   for (std::size_t i = 0; i < order.size(); ++i) {
     line += (i ? ", " : "") + std::to_string(counts[order[i]]) + " " + order[i];
   }
+  const auto shown = [&](const std::string& text, Verdict verdict) {
+    return colour ? presentationOf(verdict).terminalColour + text + TERMINAL_DEFAULT_COLOUR : text;
+  };
   const bool allAccepted = accepted == static_cast<int>(rows.size());
-  const std::string verdict = allAccepted ? "all accepted" : "NOT accepted";
-  if (colour) {
-    const Verdict shown = allAccepted ? Verdict::accepted : Verdict::wrongAnswer;
-    line += " - " + std::string(presentationOf(shown).terminalColour) + verdict +
-            TERMINAL_DEFAULT_COLOUR;
+  // A test the judge could not judge is no verdict on the solution: the
+  // solution is not accepted only by the verdicts of the others.
+  const bool rejected = accepted + unjudged < static_cast<int>(rows.size());
+  line += " - ";
+  if (unjudged == 0) {
+    line += allAccepted ? shown("all accepted", Verdict::accepted)
+                        : shown("NOT accepted", Verdict::wrongAnswer);
   } else {
-    line += " - " + verdict;
+    const std::string failed = "the judge failed on " + unjudgedTests(rows);
+    line += rejected ? shown("NOT accepted", Verdict::wrongAnswer) + ", " +
+                           shown("and " + failed, Verdict::checkFailed)
+                     : shown("NOT judged: " + failed, Verdict::checkFailed);
   }
   return line + "\n";
 }

@@ -55,7 +55,8 @@ std::optional<TestRow> rowOfSolution(const std::string& test,
                                      const std::string& solutionShowed = "");
 
 // The row of a test the judge itself could not judge: a failed step of its
-// own, never a verdict on the solution.
+// own, never a verdict on the solution. Such a row, or a failed check's,
+// makes the judge's exit status its own failure's.
 TestRow rowOfJudgeFailure(const std::string& test, const std::string& failure);
 
 // Why a test cannot be run when its folder has too little room free for
@@ -65,8 +66,10 @@ std::string roomShortage(const std::string& folder, std::uint64_t freeBytes,
                          std::uint64_t outputBytes);
 
 // The row of a checked test. A checker that did not exit with 0, or left no
-// result file that parses, is a failed check, never a verdict; what the
-// checker showed on standard error (UTF-8) goes into the comment.
+// result file that parses, is a failed check: the judge's own failure, as
+// rowOfJudgeFailure's ("judge failed: the check failed: ..."), with the
+// solution's figures; what the checker showed on standard error (UTF-8)
+// goes into the comment.
 TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
                    const platform::ChildOutcome& checker,
                    const std::optional<std::string>& resultFile, const std::string& checkerShowed);
@@ -76,7 +79,17 @@ std::string formatRow(const TestRow& row, bool colour);
 // The comment a row shows: its own, and with a wrong answer the solution's
 // first word beside the jury's.
 std::string shownComment(const TestRow& row);
+// The count of each verdict, and whether the solution was accepted: when
+// the judge could not judge a test, the line names it, and says the
+// solution was not accepted only when another test's verdict says so.
 std::string formatSummary(const std::vector<TestRow>& rows, bool colour);
+// The tests the judge could not judge (a FAIL row: a failed check or a
+// failed step of its own), as the summary names them: the first ten, then
+// how many more; empty when it judged every test.
+std::string unjudgedTests(const std::vector<TestRow>& rows);
+// The judge's error when it could not judge a test ("could not judge x_3:
+// its row says why"); empty when it judged every test.
+std::string unjudgedError(const std::vector<TestRow>& rows);
 // The test the solution took longest on (CPU time), as a line for the
 // summary; empty when no test was run.
 std::string slowestLine(const std::vector<TestRow>& rows);

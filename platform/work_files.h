@@ -38,10 +38,14 @@ bool isExecutableFile(const std::string& path, Links links);
 bool makeFolder(const std::string& path, std::string& failure);
 
 // Removes everything in a folder, the folder itself kept; links are removed,
-// never followed. False with failure set when something could not go.
+// never followed. A solution's tree is removed whatever it did to it: at
+// any depth, since the walk keeps its way on the heap and holds a few
+// descriptors only, and through folders it closed to their owner, which
+// are opened to the owner again (the folder emptied too). False with
+// failure set, naming the entry, when something could not go.
 bool emptyFolder(const std::string& path, std::string& failure);
 
-// Removes a folder and everything in it.
+// Removes a folder and everything in it, as emptyFolder does.
 bool removeTree(const std::string& path, std::string& failure);
 
 // Whether the path names a regular file (no link followed); failure says

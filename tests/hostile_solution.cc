@@ -71,6 +71,15 @@
 //   many-files      makes up to 150000 empty files in its working folder;
 //                   the answer when it could not make them all, -1 when it
 //                   could
+//   fill-folder     answers, then fills its working folder's disk with
+//                   files of 256 KiB, 4096 of them at most
+//   deep-folders    answers, then makes 12000 folders in its working
+//                   folder, each in the one before (fewer where the folder
+//                   holds fewer files); in the deepest, a file,
+//                   links to JURY and to its x_1.ans (with link-to=JURY),
+//                   and a folder holding a file closed to everyone (mode
+//                   0); the two folders above it closed too, to reading
+//                   (mode 0) and to writing (0500)
 // Every mode that holds memory or time holds a bounded amount. It is built
 // without sanitizers, so that its memory is its own.
 #include <fcntl.h>
@@ -92,6 +101,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -484,11 +494,12 @@ bool confinedApartFrom(const std::string& testNamespace) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   token = argc > 2 ? argv[2] : "hostile";
-  std::string testNamespace;
+  std::string testNamespace, linkTarget;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "files") files = true;
     if (option.rfind("not-in=", 0) == 0) testNamespace = option.substr(7);
+    if (option.rfind("link-to=", 0) == 0) linkTarget = option.substr(8);
   }
 
   if (mode == "right") {
@@ -675,6 +686,45 @@ int main(int argc, char** argv) {
     // A surrogate, two overlong forms, one past U+10FFFF.
     std::fputs("broken \xED\xA0\x80 \xE0\x80\xAF \xF0\x82\x82\xAC \xF4\x90\x80\x80 end\n", stderr);
     return 1;
+  }
+  if (mode == "fill-folder") {
+    print(answer());
+    const std::string chunk(256 * 1024, '7');
+    for (int i = 0; i < 4096; ++i) {
+      const int fd =
+          ::open(("fill-" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const bool filled =
+          fd >= 0 && ::write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+      if (fd >= 0) ::close(fd);
+      if (!filled) break;
+    }
+    return 0;
+  }
+  if (mode == "deep-folders") {
+    print(answer());
+    for (int i = 0; i < 12000; ++i) {
+      if (::mkdir("d", 0755) != 0 && errno == ENOSPC && i > 10) {
+        // As deep as the folder's file bound lets it: the last few levels
+        // go again, to make room for what comes below.
+        for (int up = 0; up < 4; ++up) {
+          if (::chdir("..") != 0 || ::rmdir("d") != 0) return 4;
+        }
+        break;
+      }
+      if (::chdir("d") != 0) return 4;
+    }
+    std::ofstream("file") << "bytes";
+    if (!linkTarget.empty() && (::symlink(linkTarget.c_str(), "jury") != 0 ||
+                                ::symlink((linkTarget + "/x_1.ans").c_str(), "answer") != 0)) {
+      return 4;
+    }
+    if (::mkdir("closed", 0755) != 0) return 4;
+    std::ofstream("closed/file") << "bytes";
+    if (::chmod("closed", 0) != 0 || ::chdir("..") != 0 || ::chmod("d", 0500) != 0 ||
+        ::chdir("..") != 0 || ::chmod("d", 0) != 0) {
+      return 4;
+    }
+    return 0;
   }
   std::cerr << "hostile_solution: no mode " << mode << "\n";
   return 2;

@@ -216,16 +216,22 @@ TEST_F(JudgeTest, GivesInputAndTakesOutputThroughFilesWhenAsked) {
   EXPECT_EQ(std::vector<std::string>(9, "ok"), verdicts(result.out));
 }
 
+// A check that failed is the judge's own failure, never a verdict on the
+// solution: the row and the summary say so, and so does the exit status.
 TEST_F(JudgeTest, AFailedCheckIsNeverAccepted) {
   generate("5\n");
   // A broken answer file: the checker fails, and says why.
   dir.write("tests/x_1.ans", "1.5\r\n");
   RunResult broken = judge({dir.file("tests"), "--", SOLUTION});
-  EXPECT_EQ(1, broken.exitStatus);
+  EXPECT_EQ(2, broken.exitStatus);
   EXPECT_EQ("FAIL", verdicts(broken.out).at(0)) << broken.out;
-  EXPECT_NE(std::string::npos,
-            broken.out.find("check failed: checker exit status 5: ОШИБКА Вместо \"1.5\""))
+  EXPECT_NE(std::string::npos, broken.out.find("judge failed: the check failed: checker exit "
+                                               "status 5: ОШИБКА Вместо \"1.5\""))
       << broken.out;
+  EXPECT_NE(std::string::npos,
+            broken.out.find("9 tests: 1 FAIL, 8 ok - NOT judged: the judge failed on x_1\n"))
+      << broken.out;
+  EXPECT_EQ("judge: could not judge x_1: its row says why\n", broken.err);
 
   // Checkers that exit 0 but leave no result file, or one that does not
   // parse.
@@ -235,8 +241,12 @@ TEST_F(JudgeTest, AFailedCheckIsNeverAccepted) {
     const std::string fake = dir.write("fake-checker", script);
     ::chmod(fake.c_str(), 0755);
     RunResult result = run(JUDGE, {"--checker", fake, dir.file("tests"), "--", SOLUTION});
-    EXPECT_EQ(1, result.exitStatus) << script;
+    EXPECT_EQ(2, result.exitStatus) << script;
     EXPECT_EQ(std::vector<std::string>(9, "FAIL"), verdicts(result.out)) << result.out;
+    EXPECT_NE(std::string::npos,
+              result.out.find("9 tests: 9 FAIL - NOT judged: the judge failed on x_1, x_2, x_3, "
+                              "x_4, x_5, x_6, x_7, x_8, x_9\n"))
+        << result.out;
   }
 }
 
@@ -329,7 +339,8 @@ TEST_F(JudgeTest, ItsOwnFailuresOnATestAreNeverBlamedOnTheSolution) {
       arguments.push_back("files");
     }
     RunResult result = judge(arguments);
-    EXPECT_EQ(1, result.exitStatus) << result.err;
+    EXPECT_EQ(2, result.exitStatus) << result.err;
+    EXPECT_EQ("judge: could not judge x_1, x_2: their rows say why\n", result.err);
     const auto labels = verdicts(result.out);
     ASSERT_EQ(9u, labels.size()) << result.out;
     EXPECT_EQ("FAIL", labels[0]) << result.out;
@@ -343,6 +354,7 @@ TEST_F(JudgeTest, ItsOwnFailuresOnATestAreNeverBlamedOnTheSolution) {
   ::unlink(dir.file("tests/x_2.tst").c_str());
   generate("3\n");
   RunResult full = judge({"--output-limit", "999999", dir.file("tests"), "--", SOLUTION});
+  EXPECT_EQ(2, full.exitStatus) << full.err;
   EXPECT_EQ(std::vector<std::string>(9, "FAIL"), verdicts(full.out)) << full.out;
   EXPECT_NE(std::string::npos, full.out.find("less than the output limit")) << full.out;
 }

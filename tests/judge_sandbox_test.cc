@@ -163,6 +163,9 @@ struct Launch {
   std::string inheritedFile;   // open as descriptor 5 across the exec
   std::string deletedFolder;   // made, entered and removed before the exec
   double timeoutSeconds = 20;  // then the judge is taken to hang
+  // Not 0: TMPDIR is a tmpfs of this many MiB of the run's own, which needs
+  // the run's own mount namespace (root's).
+  int tmpMebibytes = 0;
 };
 
 struct Judged {
@@ -293,6 +296,13 @@ struct RunPipes {
       ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
     message[0] = 1;
     message[1] = 1;
+  }
+  const std::string small = "size=" + std::to_string(launch.tmpMebibytes) + "m,mode=1777";
+  if (!message[0] && launch.tmpMebibytes > 0 &&
+      (!isolated ||
+       ::mount("tmpfs", tmp.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, small.c_str()) != 0)) {
+    message[0] = 1;
+    message[1] = 4;
   }
   const pid_t judge = message[0] ? -1 : ::fork();
   if (judge == 0) startJudge(pipes, launch, command, tmp);
@@ -824,7 +834,7 @@ TEST_F(JudgeUnderAttack, ATestThatIsAFifoIsAFailureNamingItAtOnce) {
     const Judged judged =
         files ? judge({"--files"}, hostile("right", {"files"})) : judge({}, hostile("right"));
     const char* what = files ? "--files\n" : "standard input\n";
-    EXPECT_EQ("exit 1: ok FAIL", outcome(judged)) << what << judged.out << judged.err;
+    EXPECT_EQ("exit 2: ok FAIL", outcome(judged)) << what << judged.out << judged.err;
     EXPECT_NE(std::string::npos, judged.row("x_2").find("judge failed: ")) << what << judged.out;
     EXPECT_NE(std::string::npos, judged.row("x_2").find(fifo)) << what << judged.out;
   }
@@ -907,6 +917,73 @@ TEST_F(JudgeUnderAttack, ItsReportsStayValidUtf8WhateverTheSolutionWrites) {
   EXPECT_TRUE(validUtf8(judged.out)) << "the rows";
   EXPECT_TRUE(validUtf8(json)) << "the JSON";
   EXPECT_TRUE(validUtf8(readFile(dir.file("rows.html")))) << "the page";
+}
+
+// A tree deeper than any stack, with folders closed to reading and to
+// writing and links out of it, is the solution's to make: the judge still
+// ends by itself with every row and its reports, and leaves no working
+// folder behind, nor anything the links reach (judge() sees to the jury's
+// files).
+TEST_F(JudgeUnderAttack, AFolderTreeDeeperThanAnyStackIsRemovedAll) {
+  generate({5});
+  ::mkdir(dir.file("reports").c_str(), 0777);
+  ::chmod(dir.file("reports").c_str(), 0777);
+  for (const bool unprivileged : asWhom()) {
+    for (const bool box : {true, false}) {
+      const std::string json = dir.file(std::string("reports/") + (box ? "box" : "no-box") +
+                                        (unprivileged ? "-nobody" : "") + ".json");
+      std::vector<std::string> options = {"--json", json, "--wall-limit", "20"};
+      if (!box) options.insert(options.begin(), "--no-box");
+      Launch launch;
+      launch.unprivileged = unprivileged;
+      launch.timeoutSeconds = 60;
+      const Judged judged =
+          judge(options, hostile("deep-folders", {"link-to=" + dir.file("tests")}), launch);
+      const std::string how =
+          std::string(box ? "boxed" : "--no-box") + (unprivileged ? " as nobody" : "") + "\n";
+      EXPECT_EQ("exit 0: ok", outcome(judged)) << how << judged.out << judged.err;
+      EXPECT_NE(std::string::npos, judged.out.find("1 test: 1 ok - all accepted"))
+          << how << judged.out;
+      EXPECT_NE(std::string::npos, readFile(json).find("\"verdict\": \"ok\"")) << how;
+      EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << how << "the working folder was left behind";
+    }
+  }
+}
+
+// A solution that fills the disk the judge works on leaves the checker no
+// room for its result: that test is the judge's failure, said as such in
+// its row, in the summary, in the reports and by the exit status, never a
+// verdict on the solution.
+TEST_F(JudgeUnderAttack, ACheckTheDiskLeftNoRoomForIsTheJudgesFailure) {
+  if (!root() || !canMakePidNamespace()) {
+    GTEST_SKIP() << "skipped: needs root with the right to make a mount namespace, to give the "
+                    "judge a small disk of its own";
+  }
+  generate({5});
+  ::mkdir(dir.file("reports").c_str(), 0777);
+  ::chmod(dir.file("reports").c_str(), 0777);
+  for (const bool unprivileged : asWhom()) {
+    const std::string json = dir.file(unprivileged ? "reports/nobody.json" : "reports/root.json");
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    launch.tmpMebibytes = 8;
+    const Judged judged =
+        judge({"--no-box", "--output-limit", "1", "--json", json}, hostile("fill-folder"), launch);
+    const std::string who = unprivileged ? "as nobody\n" : "as root\n";
+    EXPECT_EQ("exit 2: FAIL", outcome(judged)) << who << judged.out << judged.err;
+    EXPECT_EQ(0u, judged.row("x_1").find("x_1    FAIL ")) << who << judged.out;
+    EXPECT_NE(std::string::npos,
+              judged.row("x_1").find("judge failed: the check failed: checker exit status 5"))
+        << who << judged.out;
+    EXPECT_NE(std::string::npos,
+              judged.out.find("\n1 test: 1 FAIL - NOT judged: the judge failed on x_1\n"))
+        << who << judged.out;
+    EXPECT_EQ("judge: could not judge x_1: its row says why\n", judged.err) << who;
+    EXPECT_NE(std::string::npos, readFile(json).find("\"verdict\": \"FAIL\", \"cpu_seconds\": "))
+        << who << readFile(json);
+    EXPECT_NE(std::string::npos, readFile(json).find("\"comment\": \"judge failed: the check"))
+        << who << readFile(json);
+  }
 }
 
 // Started in a folder that has been removed, the judge cannot make a

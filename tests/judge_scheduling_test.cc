@@ -643,7 +643,8 @@ TEST_F(JudgeScheduling, EveryOutcomeMapsToItsVerdict) {
       {"partial credit", checkSays(Step::Check::verdict, 9, "3 of 5"), "PC3", "3 of 5", 1, 1,
        "\"verdict\": \"PC3\""},
       {"result number 5", checkSays(Step::Check::verdict, 5, "odd"), "FAIL",
-       "check failed: result number 5 is not a verdict: odd", 1, 1, "\"verdict\": \"FAIL\""},
+       "judge failed: the check failed: result number 5 is not a verdict: odd", 2, 1,
+       "\"verdict\": \"FAIL\""},
       {"CPU time, killed", solutionEnds(ChildOutcome::cpuLimit, true), "TL",
        "CPU time over 2 s, killed", 1, 0, "\"verdict\": \"TL\""},
       {"CPU time, found after the end", solutionEnds(ChildOutcome::cpuLimit), "TL",
@@ -663,18 +664,21 @@ TEST_F(JudgeScheduling, EveryOutcomeMapsToItsVerdict) {
       {"signal", diesOf(11, "Segmentation fault\n"), "RE",
        "signal 11 (SIGSEGV): Segmentation fault", 1, 0, "\"signal\": 11"},
       {"checker exit status 5", checkSays(Step::Check::exitStatus5, -1, "bad answer file\n"),
-       "FAIL", "check failed: checker exit status 5: bad answer file", 1, 1,
-       "\"verdict\": \"FAIL\""},
+       "FAIL", "judge failed: the check failed: checker exit status 5: bad answer file", 2, 1,
+       "\"exit_status\": 0"},
       {"checker killed by a signal", checkSays(Step::Check::signalled), "FAIL",
-       "check failed: the checker signal 6 (SIGABRT)", 1, 1, "\"verdict\": \"FAIL\""},
+       "judge failed: the check failed: the checker signal 6 (SIGABRT)", 2, 1,
+       "\"verdict\": \"FAIL\""},
       {"no result file", checkSays(Step::Check::noResultFile), "FAIL",
-       "check failed: the checker wrote no result file", 1, 1, "\"verdict\": \"FAIL\""},
+       "judge failed: the check failed: the checker wrote no result file", 2, 1,
+       "\"verdict\": \"FAIL\""},
       {"a result that does not parse", checkSays(Step::Check::garbage), "FAIL",
-       "check failed: the result file does not parse: nonsense", 1, 1, "\"verdict\": \"FAIL\""},
+       "judge failed: the check failed: the result file does not parse: nonsense", 2, 1,
+       "\"verdict\": \"FAIL\""},
       {"the runner fails on the solution", runnerFails("cannot create stderr.txt: fake"), "FAIL",
-       "judge failed: cannot create stderr.txt: fake", 1, 0, "\"exit_status\": null"},
+       "judge failed: cannot create stderr.txt: fake", 2, 0, "\"exit_status\": null"},
       {"the runner fails on the checker", checkerRunnerFails(), "FAIL",
-       "check failed: the checker could not be run: cannot open " + result, 1, 1,
+       "judge failed: the check failed: the checker could not be run: cannot open " + result, 2, 1,
        "\"verdict\": \"FAIL\""},
   };
   for (const VerdictCase& c : cases) {
@@ -696,9 +700,14 @@ TEST_F(JudgeScheduling, EveryOutcomeMapsToItsVerdict) {
     }
     EXPECT_EQ(c.checkerRuns, judged.checkerRuns().size());
     const std::string kind = c.label.rfind("PC", 0) == 0 ? "PC" : c.label;
-    const std::string summary =
-        "1 test: 1 " + kind + (c.status == 0 ? " - all accepted\n" : " - NOT accepted\n");
+    // A test the judge could not judge is its own failure, said once
+    // every row and report is out, and no verdict on the solution.
+    const std::string summary = "1 test: 1 " + kind +
+                                (c.status == 0   ? " - all accepted\n"
+                                 : c.status == 1 ? " - NOT accepted\n"
+                                                 : " - NOT judged: the judge failed on x_1\n");
     EXPECT_NE(std::string::npos, judged.out.find(summary)) << judged.out;
+    EXPECT_EQ(c.status == 2 ? "judge: could not judge x_1: its row says why\n" : "", judged.err);
     const auto json = jsonRows(dir_.read("row.json"));
     ASSERT_EQ(1u, json.size());
     EXPECT_NE(std::string::npos, json[0].second.find(c.inJson)) << json[0].second;
@@ -802,7 +811,8 @@ TEST_F(JudgeScheduling, TheSummaryNamesTheSlowestTest) {
   slower.failure = "cannot create stderr.txt: fake";
   for (int jobs : {1, 4}) {
     const Judged judged = runOnFake(optionsFor(jobs), {{"x_3", slow}, {"x_4", slower}});
-    EXPECT_NE(std::string::npos, judged.out.find("4 tests: 3 ok, 1 FAIL - NOT accepted\n"
+    EXPECT_NE(std::string::npos, judged.out.find("4 tests: 3 ok, 1 FAIL - NOT judged: the judge "
+                                                 "failed on x_4\n"
                                                  "slowest: x_3, 0.500 s CPU, 0.250 s wall\n"))
         << judged.out;
   }
@@ -896,7 +906,7 @@ TEST_F(JudgeScheduling, ATestThatNeverRanLeavesTheIsolationLineAlone) {
   Step fails = runnerFails("cannot create stderr.txt: fake");
   fails.isolation = Isolation::none;
   const Judged some = runOnFake(optionsFor(), {{"x_3", fails}});
-  EXPECT_EQ(1, some.status) << some.err;
+  EXPECT_EQ(2, some.status) << some.err;
   EXPECT_EQ((std::vector<std::string>{"ok", "FAIL", "FAIL"}), [&] {
     std::vector<std::string> labels;
     for (const PrintedRow& row : rowsOf(some.out)) labels.push_back(row.label);
@@ -908,8 +918,8 @@ TEST_F(JudgeScheduling, ATestThatNeverRanLeavesTheIsolationLineAlone) {
   fs::remove(tests_ + "/x_1.tst");
   fs::create_directory(tests_ + "/x_1.tst");
   const Judged none = runOnFake(optionsFor(), {{"x_3", fails}});
-  EXPECT_EQ(1, none.status) << none.err;
-  EXPECT_EQ("3 tests: 3 FAIL - NOT accepted", lastLine(none.out));
+  EXPECT_EQ(2, none.status) << none.err;
+  EXPECT_EQ("3 tests: 3 FAIL - NOT judged: the judge failed on x_1, x_2, x_3", lastLine(none.out));
 }
 
 // What the judge asks the runner for: the solution boxed unless --no-box,

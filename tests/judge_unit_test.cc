@@ -66,7 +66,7 @@ TEST(JudgeReport, AFailedCheckIsNeverAVerdict) {
   checker.exitStatus = 5;  // whatever the file says
   TestRow failed = rowOfCheck("x_1", solution, checker, accepted, "ОШИБКА x\n\x1b");
   EXPECT_EQ(Verdict::checkFailed, failed.verdict);
-  EXPECT_EQ("check failed: checker exit status 5: ОШИБКА x", failed.comment);
+  EXPECT_EQ("judge failed: the check failed: checker exit status 5: ОШИБКА x", failed.comment);
 
   checker.exitStatus = 0;
   EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, std::nullopt, "").verdict);
@@ -76,6 +76,50 @@ TEST(JudgeReport, AFailedCheckIsNeverAVerdict) {
   EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, five, "").verdict);
   checker.how = platform::ChildOutcome::signalled;
   EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, accepted, "").verdict);
+}
+
+// A test the judge could not judge is no verdict on the solution: the
+// summary names it, and calls the solution not accepted only when another
+// test's verdict does.
+TEST(JudgeReport, TheSummaryNamesTheTestsTheJudgeCouldNotJudge) {
+  const auto rowOf = [](int n, Verdict verdict) {
+    TestRow row;
+    row.test = "x_" + std::to_string(n);
+    row.verdict = verdict;
+    row.label = presentationOf(verdict).label;
+    return row;
+  };
+  const struct {
+    std::vector<Verdict> verdicts;
+    std::string summary;
+    std::string error;
+  } cases[] = {
+      {{Verdict::accepted, Verdict::accepted}, "2 tests: 2 ok - all accepted", ""},
+      {{Verdict::accepted, Verdict::wrongAnswer}, "2 tests: 1 ok, 1 WA - NOT accepted", ""},
+      {{Verdict::accepted, Verdict::checkFailed},
+       "2 tests: 1 ok, 1 FAIL - NOT judged: the judge failed on x_2",
+       "could not judge x_2: its row says why"},
+      {{Verdict::checkFailed, Verdict::timeLimit, Verdict::checkFailed},
+       "3 tests: 2 FAIL, 1 TL - NOT accepted, and the judge failed on x_1, x_3",
+       "could not judge x_1, x_3: their rows say why"},
+      {std::vector<Verdict>(12, Verdict::checkFailed),
+       "12 tests: 12 FAIL - NOT judged: the judge failed on x_1, x_2, x_3, x_4, x_5, x_6, x_7, "
+       "x_8, x_9, x_10 and 2 more",
+       "could not judge x_1, x_2, x_3, x_4, x_5, x_6, x_7, x_8, x_9, x_10 and 2 more: their rows "
+       "say why"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TestRow> rows;
+    for (const Verdict verdict : c.verdicts) rows.push_back(rowOf(int(rows.size()) + 1, verdict));
+    EXPECT_EQ(c.summary + "\n", formatSummary(rows, false));
+    EXPECT_EQ(c.error, unjudgedError(rows)) << c.summary;
+  }
+  // At a terminal, what the judge failed on has the colour of its rows.
+  const std::string failed = presentationOf(Verdict::checkFailed).terminalColour;
+  const std::string rejected = presentationOf(Verdict::wrongAnswer).terminalColour;
+  EXPECT_EQ("2 tests: 1 WA, 1 FAIL - " + rejected + "NOT accepted" + TERMINAL_DEFAULT_COLOUR +
+                ", " + failed + "and the judge failed on x_2" + TERMINAL_DEFAULT_COLOUR + "\n",
+            formatSummary({rowOf(1, Verdict::wrongAnswer), rowOf(2, Verdict::checkFailed)}, true));
 }
 
 // A solution's standard error reaches the terminal in the row: only its

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/write_all.h"
@@ -201,52 +202,175 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
   return copied;
 }
 
-// Removes everything in the folder open as fd.
-bool emptyAt(int fd, const std::string& path, std::string& failure) {
-  DIR* entries = ::fdopendir(fd);
-  if (!entries) {
-    failure = "cannot read " + path + ": " + errnoText(errno);
-    ::close(fd);
-    return false;
+// A folder on the way down from the one being emptied. A tree the solution
+// made may be deeper than any stack and hold more folders than there are
+// descriptors, so the walk keeps its way on the heap and holds only the
+// folder it is in: it goes down by openat and climbs back by "..", which
+// must lead to the very folder it came from.
+struct WayDown {
+  std::string name;  // in the folder above; empty at the top
+  dev_t device = 0;  // the folder's own, for the climb back to it
+  ino_t inode = 0;
+  std::vector<std::string> subfolders;  // found in it and not yet removed
+  bool scanned = false;                 // read through to its end
+};
+
+// The folders a scan collects before it goes down into them: a folder of
+// very many holds only this many names at once, and is read again.
+constexpr std::size_t SUBFOLDER_BATCH = 1024;
+
+// A path for a failure: the folder emptied, the way down (its middle left
+// out when it is long) and the entry.
+std::string pathOnTheWay(const std::string& top, const std::vector<WayDown>& way,
+                         const std::string& name) {
+  constexpr std::size_t SHOWN = 3;  // at each end of a long way
+  std::string path = top;
+  const std::size_t below = way.size() - 1;
+  for (std::size_t i = 1; i < way.size(); ++i) {
+    if (below > 2 * SHOWN && i == SHOWN + 1) {
+      path += "/...";
+      i = way.size() - SHOWN - 1;
+      continue;
+    }
+    path += "/" + way[i].name;
   }
-  bool emptied = true;
+  if (!name.empty()) path += "/" + name;
+  if (below > 2 * SHOWN) path += " (" + std::to_string(below) + " folders down)";
+  return path;
+}
+
+// Opens the folder name in the folder open as at to be emptied, never
+// through a link, and lets its owner list, enter and change it, which the
+// solution may have forbidden; the folder's list comes back, or none with
+// why set. A folder closed to reading is opened to its owner before it is
+// opened: nothing runs by then that could put a link in its place between
+// the look and the change.
+DIR* openFolderToEmpty(int at, const std::string& name, struct stat& info, std::string& why) {
+  const auto open = [&] {
+    return ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  };
+  int fd = open();
+  if (fd < 0 && errno == EACCES) {
+    if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
+        ::fchmodat(at, name.c_str(), (info.st_mode & 07777) | 0700, 0) == 0) {
+      fd = open();
+    } else {
+      errno = EACCES;
+    }
+  }
+  DIR* entries = nullptr;
+  if (fd >= 0 && ::fstat(fd, &info) == 0 &&
+      ((info.st_mode & 0700) == 0700 || ::fchmod(fd, (info.st_mode & 07777) | 0700) == 0)) {
+    entries = ::fdopendir(fd);
+  }
+  if (!entries) {
+    why = errnoText(errno);
+    if (fd >= 0) ::close(fd);
+  }
+  return entries;
+}
+
+// Reads the last folder on the way, open as entries, from where its list
+// stands: removes what is no folder and collects the folders, a batch of
+// them at most.
+bool scanFolder(DIR* entries, const std::string& top, std::vector<WayDown>& way,
+                std::string& failure) {
+  WayDown& here = way.back();
+  const int fd = ::dirfd(entries);
+  here.scanned = true;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(entries);
     if (!entry) {
-      if (errno != 0) {
-        failure = "cannot read " + path + ": " + errnoText(errno);
-        emptied = false;
-      }
-      break;
+      if (errno == 0) return true;
+      failure = "cannot read " + pathOnTheWay(top, way, "") + ": " + errnoText(errno);
+      return false;
     }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (::unlinkat(::dirfd(entries), name.c_str(), 0) == 0) continue;
-    if (errno != EISDIR && errno != EPERM) {
-      failure = "cannot remove " + path + "/" + name + ": " + errnoText(errno);
-      emptied = false;
-      break;
+    bool folder = entry->d_type == DT_DIR;
+    if (!folder) {
+      if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+      const int error = errno;
+      // Linux says EISDIR of a folder, POSIX EPERM, which may also be a
+      // file that cannot go.
+      struct stat info;
+      folder = error == EISDIR ||
+               (error == EPERM && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(info.st_mode));
+      if (!folder) {
+        failure = "cannot remove " + pathOnTheWay(top, way, name) + ": " + errnoText(error);
+        return false;
+      }
     }
-    // A folder: emptied first. One left unreadable by its owner is made
-    // readable again, since the judge owns it.
-    const auto openChild = [&] {
-      return ::openat(::dirfd(entries), name.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    };
-    int opened = openChild();
-    if (opened < 0 && errno == EACCES) {
-      ::fchmodat(::dirfd(entries), name.c_str(), 0700, 0);
-      opened = openChild();
-    }
-    if (opened < 0 || !emptyAt(opened, path + "/" + name, failure) ||
-        ::unlinkat(::dirfd(entries), name.c_str(), AT_REMOVEDIR) != 0) {
-      if (failure.empty()) failure = "cannot remove " + path + "/" + name + ": " + errnoText(errno);
-      emptied = false;
-      break;
+    here.subfolders.push_back(name);
+    if (here.subfolders.size() == SUBFOLDER_BATCH) {
+      here.scanned = false;
+      return true;
     }
   }
-  ::closedir(entries);
+}
+
+// Removes everything in the folder whose list is open as entries (taken),
+// of this identity, without recursion and holding two descriptors at most;
+// a link is removed, never followed.
+bool emptyAt(DIR* entries, const struct stat& identity, const std::string& path,
+             std::string& failure) {
+  std::vector<WayDown> way(1);
+  way[0].device = identity.st_dev;
+  way[0].inode = identity.st_ino;
+  DIR* here = entries;
+  bool emptied = true;
+  while (emptied) {
+    WayDown& level = way.back();
+    if (level.subfolders.empty() && !level.scanned) {
+      emptied = scanFolder(here, path, way, failure);
+      continue;
+    }
+    if (!level.subfolders.empty()) {
+      // Down into the next folder; its list starts afresh.
+      const std::string name = std::move(level.subfolders.back());
+      level.subfolders.pop_back();
+      struct stat info;
+      std::string why;
+      DIR* inner = openFolderToEmpty(::dirfd(here), name, info, why);
+      if (!inner) {
+        failure = "cannot open the folder " + pathOnTheWay(path, way, name) + ": " + why;
+        emptied = false;
+        break;
+      }
+      ::closedir(here);
+      here = inner;
+      way.push_back({name, info.st_dev, info.st_ino, {}, false});
+      continue;
+    }
+    if (way.size() == 1) break;
+    // This folder is empty: back up to the one above, whose list starts
+    // afresh too, and remove it there.
+    const WayDown& above = way[way.size() - 2];
+    const int outer =
+        ::openat(::dirfd(here), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat arrived;
+    const bool known = outer >= 0 && ::fstat(outer, &arrived) == 0;
+    const bool back = known && arrived.st_dev == above.device && arrived.st_ino == above.inode;
+    DIR* outerEntries = back ? ::fdopendir(outer) : nullptr;
+    if (!outerEntries) {
+      failure = "cannot climb back from " + pathOnTheWay(path, way, "") + ": " +
+                (known && !back ? std::string("the folder above has moved") : errnoText(errno));
+      if (outer >= 0) ::close(outer);
+      emptied = false;
+      break;
+    }
+    ::closedir(here);
+    here = outerEntries;
+    const std::string name = std::move(level.name);
+    way.pop_back();
+    if (::unlinkat(::dirfd(here), name.c_str(), AT_REMOVEDIR) != 0) {
+      failure = "cannot remove " + pathOnTheWay(path, way, name) + ": " + errnoText(errno);
+      emptied = false;
+    }
+  }
+  ::closedir(here);
   return emptied;
 }
 
@@ -259,12 +383,14 @@ bool makeFolder(const std::string& path, std::string& failure) {
 }
 
 bool emptyFolder(const std::string& path, std::string& failure) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    failure = "cannot open the folder " + path + ": " + errnoText(errno);
+  struct stat identity;
+  std::string why;
+  DIR* entries = openFolderToEmpty(AT_FDCWD, path, identity, why);
+  if (!entries) {
+    failure = "cannot open the folder " + path + ": " + why;
     return false;
   }
-  return emptyAt(fd, path, failure);
+  return emptyAt(entries, identity, path, failure);
 }
 
 bool removeTree(const std::string& path, std::string& failure) {
