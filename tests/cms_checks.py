@@ -33,8 +33,9 @@ UNEXPECTED_END = "Неожиданный конец файла, ожидалос
 LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 BLANKS = b"\t\n\r "
 CTRL_Z = 0x1A
-# The bytes whose glyph CMS refuses (U+007F to U+00BF) or formats ('%').
-ESCAPED = {0x14, 0x15, 0x25, 0xF8, 0xFA, 0xFD, 0xFF}
+# The bytes whose glyph CMS refuses (U+007F to U+00BF) or formats ('%'), and
+# NUL, whose glyph reads as a space.
+ESCAPED = {0x00, 0x14, 0x15, 0x25, 0xF8, 0xFA, 0xFD, 0xFF}
 
 failures = []
 
