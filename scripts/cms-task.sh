@@ -11,7 +11,8 @@
 # for the contestants to download. It installs what it needs and the machine
 # lacks (Debian's texlive-latex-base for pdflatex). The limits are the
 # problem package's: the memory of package/problem.yaml, the time of
-# package/.timelimit (1 second without one). TESTGEN=PATH and
+# package/.timelimit (1 second without one). A contestant's best submission
+# counts, and every submission's score shows. TESTGEN=PATH and
 # CHECKER_CMS=PATH take those programs instead of building them; each is
 # checked to be what it claims first. The folder is built in a private one
 # in DEST and moved into place whole: a DEST that is a link or another
@@ -80,12 +81,20 @@ outfile: ""
 time_limit: $time_limit
 memory_limit: $memory
 n_input: 11
-public_testcases: "0,1"
+# Every testcase public: a contestant sees each submission's score, and the
+# outcome of each test up to the first one failed in its group, the
+# samples' among them, as ICPC shows a verdict. With the samples alone
+# public, worth 0 points, and no tokens, a score would show as N/A.
+public_testcases: all
+feedback_level: restricted
 # The samples count for nothing; the nine tests score as one verdict, as in
 # the problem package: all accepted, or none of the 100 points.
 score_type: GroupMin
 score_type_parameters: [[0, 2], [100, 9]]
 token_mode: disabled
+# The best submission counts. Without it CMS takes the best tokened one or
+# the last, and with no tokens a solve followed by a wrong submission is 0.
+score_mode: max
 YAML
 
 mkdir "$task/statement" "$work/tex"

@@ -111,8 +111,9 @@ expected = {
     "name": "colouredgraph", "title": "Coloured Graph", "primary_language": "en",
     "infile": "", "outfile": "",
     "time_limit": float(sys.argv[2]), "memory_limit": int(sys.argv[3]), "n_input": 11,
-    "public_testcases": "0,1", "score_type": "GroupMin",
+    "public_testcases": "all", "feedback_level": "restricted", "score_type": "GroupMin",
     "score_type_parameters": [[0, 2], [100, 9]], "token_mode": "disabled",
+    "score_mode": "max",
 }
 if conf != expected:
     sys.exit("task.yaml is %r" % conf)
