@@ -9,7 +9,9 @@
 #   the kit's folder, with the exit status the demo shows for it (0 where it
 #   shows none);
 # - judge-wrong-example.sh judges in a folder of its own and leaves demo.sh's
-#   build/demo-tests, its report and pictures, as they were.
+#   build/demo-tests, its report and pictures, as they were;
+# - the README's quick start (its quick-start.sh snippet) then runs as it
+#   stands, with a C++ and a Python solution of the jury's own.
 #   demo_scripts_test.sh KIT_DIR BUILD_DIR
 set -uo pipefail
 kit=$1
@@ -89,5 +91,42 @@ command=$(sed -n 's/^\$ //p' "$work/wrong.out")
 status=$?
 [ $status -eq 1 ] || fail "pasted, '$command' exited $status, not 1"
 
+# The README's quick start after the demo, as it stands, with a C++ and a
+# Python solution of the jury's own: each judged accepted on every test. Its
+# python3 is the system's, which the judge's box shows.
+python3 "$kit/tests/doc_snippets.py" readme "$kit/README.md" "$work" > "$work/snippets"
+grep -qx quick-start.sh "$work/snippets" || fail "the README has no quick-start.sh snippet"
+cat > "$copy/my-solution.cc" <<'CPP'
+#include <iostream>
+#include <vector>
+int main() {
+  int n = 0;
+  std::cin >> n;
+  std::vector<std::vector<int>> edge(n, std::vector<int>(n));
+  for (auto& row : edge)
+    for (int& cell : row) std::cin >> cell;
+  std::vector<int> colour(n);
+  for (int& c : colour) std::cin >> c;
+  int count = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) count += edge[i][j] && colour[i] != colour[j];
+  std::cout << count << "\n";
+}
+CPP
+cat > "$copy/sol.py" <<'PY'
+words = open(0).read().split()
+n = int(words[0])
+cells, colours = words[1:1 + n * n], words[1 + n * n:]
+print(sum(cells[i * n + j] == "1" and colours[i] != colours[j]
+          for i in range(n) for j in range(i + 1, n)))
+PY
+(cd "$copy" && PATH=/usr/local/bin:/usr/bin:/bin bash -euo pipefail "$work/quick-start.sh") \
+  > "$work/quick.out" 2>&1
+status=$?
+[ $status -eq 0 ] || fail "the README's quick start exited $status: $(tail -n 5 "$work/quick.out")"
+[ "$(grep -c '^9 tests: 9 ok - all accepted$' "$work/quick.out")" = 2 ] ||
+  fail "the quick start's two solutions were not both accepted: $(grep '^9 tests' "$work/quick.out")"
+grep -q '<img' "$copy/my-report.html" || fail "the quick start's report has no pictures"
+
 [ $failures -eq 0 ] || exit 1
-echo "demo.sh and judge-wrong-example.sh: every program built, every command pastes, no output lost"
+echo "demo.sh, judge-wrong-example.sh and the README's quick start: every program built, every command pastes, no output lost"
