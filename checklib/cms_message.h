@@ -3,13 +3,11 @@
 //
 // CMS refuses a message holding a control character or a character from
 // U+007F to U+00BF (the evaluation fails), and older releases format the
-// message with Python's % operator. The line is therefore the native one,
-// the description and the comment through the CP866 glyphs, except that every
-// byte whose glyph CMS would refuse or misread is written as its code in two
-// hexadecimal digits between U+2039 and U+203A ("7‹FF›" for the bytes 37 FF).
-// Those are the bytes 14, 15, 25 ('%'), F8, FA, FD and FF; no glyph is a
-// control, and CR, LF and TAB become spaces as on the native line. The two
-// marks are no CP866 glyph, so an escape never reads as text the file held.
+// message with Python's % operator. The line is therefore the ICPC one
+// (checklib/message_line.h), invisible bytes escaped, except that every
+// byte whose glyph CMS would refuse or misread is escaped too. Those are
+// the bytes 14, 15, 25 ('%'), F8, FA, FD and FF; with NUL, eight in all. No
+// glyph is a control, and CR, LF and TAB become spaces as on the other lines.
 #pragma once
 
 #include <string>

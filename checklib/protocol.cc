@@ -2,6 +2,7 @@
 
 #include "checklib/console.h"
 #include "checklib/file_scanner.h"
+#include "checklib/message_line.h"
 #include "checklib/start_up.h"
 #include "pcscreen/cp866.h"
 
@@ -68,12 +69,7 @@ void concludeWithUsage(const char* const* argv, int argc, std::string_view patte
 }
 
 std::string verdictLine(const Outcome& outcome) {
-  std::string line = pcscreen::cp866ToUtf8Line(outcome.description);
-  if (!outcome.comment.empty()) {
-    line += ' ';
-    line += pcscreen::cp866ToUtf8Line(outcome.comment);
-  }
-  return line;
+  return messageLine(outcome.description, outcome.comment);
 }
 
 }  // namespace checklib

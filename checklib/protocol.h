@@ -76,9 +76,11 @@ bool writeWholeFile(const std::string& path, std::string_view text);
 // file name followed by pattern.
 [[noreturn]] void concludeWithUsage(const char* const* argv, int argc, std::string_view pattern);
 
-// The verdict as one UTF-8 line without its line end: the description, then
+// The verdict as one UTF-8 line without its line end, as ICPC's
+// judgemessage.txt holds it (checklib/message_line.h): the description, then
 // a space and the comment when there is one. Control bytes from a
-// contestant's file show as their glyphs.
+// contestant's file show as their glyphs, NUL and FF, which would show as
+// blanks, as their codes (‹00›, ‹FF›).
 std::string verdictLine(const Outcome& outcome);
 
 }  // namespace checklib

@@ -63,11 +63,16 @@ function(kit_executable name)
   set_property(TARGET ${name} PROPERTY KIT_TARGET ON)
 endfunction()
 
+# kit_programs: every program a user of the kit runs, built by
+# scripts/demo.sh: each kit_program, and the example solutions.
+add_custom_target(kit_programs)
+
 # kit_program(TARGET): a program the kit installs. It answers --version, and
 # is linked statically unless a sanitizer needs the dynamic runtime: a
 # checker runs once per test, and a static binary starts without the dynamic
 # loader's work.
 function(kit_program target)
+  add_dependencies(kit_programs ${target})
   target_link_libraries(${target} PRIVATE kit_version)
   if(KIT_STATIC)
     target_link_options(${target} PRIVATE -static)

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The problem statement in the forms a contest system shows, from problem.en.tex.
 
-    statement.py html TEX SAMPLES OUT   a self-contained HTML page
-    statement.py latex TEX SAMPLES OUT  a whole LaTeX document for pdflatex
+    statement.py [LIMITS] html TEX SAMPLES OUT   a self-contained HTML page
+    statement.py [LIMITS] latex TEX SAMPLES OUT  a whole LaTeX document for pdflatex
 
 SAMPLES is the folder of the sample tests (N.in and N.ans); both forms end
-with them, in the order of N, as problemtools' own rendering does. DOMjudge
-shows only a PDF, HTML or text statement, never the .tex.
+with them, in the order of N, as problemtools' own rendering does. LIMITS,
+--time-limit SECONDS --memory-limit MIB, add a section stating them before
+the samples: a contest system that shows the statement alone (DOMjudge's
+PDF) shows no limits otherwise. DOMjudge shows only a PDF, HTML or text
+statement, never the .tex.
 
 The HTML comes from the statement's text itself, which is plain LaTeX of a
 small kind: \\problemname, sections, paragraphs, lists, emphasis, and inline
@@ -311,7 +314,16 @@ pre { margin: 0; font-size: 0.95em; }
 """
 
 
-def write_html(tex, sample_folder):
+def limits_text(limits):
+    """The limits as a sentence, or None without them."""
+    if limits is None:
+        return None
+    seconds, memory = limits
+    unit = "second" if float(seconds) == 1 else "seconds"
+    return f"Time limit: {seconds} {unit}. Memory limit: {memory} MiB."
+
+
+def write_html(tex, sample_folder, limits=None):
     converter = Converter(tex)
     body = converter.blocks()
     title = converter.title
@@ -327,6 +339,8 @@ def write_html(tex, sample_folder):
         f"<h1>{title}</h1>",
         *body,
     ]
+    if limits is not None:
+        parts += ["<h2>Limits</h2>", f"<p>{html.escape(limits_text(limits))}</p>"]
     for n, (test, answer) in enumerate(samples(sample_folder), 1):
         parts += [
             f"<h2>Sample {n}</h2>",
@@ -340,7 +354,7 @@ def write_html(tex, sample_folder):
     return "\n".join(parts)
 
 
-def write_latex(tex_path, sample_folder):
+def write_latex(tex_path, sample_folder, limits=None):
     parts = [
         r"\documentclass[a4paper,11pt]{article}",
         r"\usepackage[utf8]{inputenc}",
@@ -349,6 +363,8 @@ def write_latex(tex_path, sample_folder):
         r"\begin{document}",
         r"\input{" + os.path.abspath(tex_path) + "}",
     ]
+    if limits is not None:
+        parts += [r"\section*{Limits}", limits_text(limits)]
     for n, (test, answer) in enumerate(samples(sample_folder), 1):
         if "\\end{verbatim}" in test + answer:
             raise ConversionError(f"sample {n} cannot stand in a verbatim block")
@@ -367,16 +383,27 @@ def write_latex(tex_path, sample_folder):
     return "\n".join(parts)
 
 
+LIMIT = re.compile(r"[0-9]+(\.[0-9]+)?")
+
+
 def main(argv):
-    if len(argv) != 5 or argv[1] not in ("html", "latex"):
-        print("usage: statement.py html|latex TEX SAMPLES OUT", file=sys.stderr)
+    argv = list(argv)
+    options = {}
+    while len(argv) > 2 and argv[1] in ("--time-limit", "--memory-limit") and \
+            LIMIT.fullmatch(argv[2]):
+        options[argv[1]] = argv[2]
+        del argv[1:3]
+    if len(argv) != 5 or argv[1] not in ("html", "latex") or len(options) == 1:
+        print("usage: statement.py [--time-limit SECONDS --memory-limit MIB] html|latex TEX "
+              "SAMPLES OUT", file=sys.stderr)
         return 2
+    limits = (options["--time-limit"], options["--memory-limit"]) if options else None
     form, tex_path, sample_folder, out = argv[1:]
     try:
         with open(tex_path, encoding="utf-8") as f:
             tex = f.read()
-        text = write_html(tex, sample_folder) if form == "html" else write_latex(
-            tex_path, sample_folder)
+        text = write_html(tex, sample_folder, limits) if form == "html" else write_latex(
+            tex_path, sample_folder, limits)
         with open(out, "w", encoding="utf-8") as f:
             f.write(text)
     except ConversionError as e:

@@ -79,6 +79,10 @@ class FileSystem {
   // since is no stream the caller meant.
   virtual std::unique_ptr<InputFile> standardInput() = 0;
   virtual std::unique_ptr<OutputFile> standardOutput() = 0;
+  // Whether an open file is what stands in for a standard stream that was
+  // closed when the process started (a name such as /dev/stdin reaches it
+  // then): its bytes are no file the caller gave, not even an empty one.
+  virtual bool isClosedStreamStandIn(const InputFile& file) = 0;
 };
 
 }  // namespace platform

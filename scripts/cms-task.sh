@@ -7,12 +7,16 @@
 # then testgen's nine tests from testgen/default-sizes.txt (CR LF turned into
 # LF, as in the problem package); check/checker, the static checker-cms as the
 # Batch task's comparator; statement/statement.pdf, made by pdflatex from
-# package/problem.en.tex with the samples (without pdflatex the folder has no
-# statement, and cmsImportTask needs --no-statement); att/, the samples for
-# the contestants to download. The limits are the problem package's: the
-# memory of package/problem.yaml, the time of package/.timelimit (1 second
-# without one). TESTGEN=PATH and CHECKER_CMS=PATH take those programs instead
-# of building them.
+# package/problem.en.tex with the limits and the samples; att/, the samples
+# for the contestants to download. It installs what it needs and the machine
+# lacks (Debian's texlive-latex-base for pdflatex). The limits are the
+# problem package's: the memory of package/problem.yaml, the time of
+# package/.timelimit (1 second without one). A contestant's best submission
+# counts, and every submission's score shows. TESTGEN=PATH and
+# CHECKER_CMS=PATH take those programs instead of building them; each is
+# checked to be what it claims first. The folder is built in a private one
+# in DEST and moved into place whole: a DEST that is a link or another
+# user's, and a colouredgraph in it that is, are refused before any work.
 set -euo pipefail
 kit_synopsis="scripts/cms-task.sh DEST   (makes DEST/colouredgraph/ for cmsImportTask)"
 # shellcheck source=lib/cli.sh
@@ -24,13 +28,17 @@ package_arguments "$@"
 kit=$kit_top
 testgen=$(kit_program TESTGEN)
 checker=$(kit_program CHECKER_CMS)
+[ -z "$testgen" ] || package_testgen "$testgen"
+[ -z "$checker" ] || package_checker_cms "$checker"
 dest=$(package_dest "$1")
-task=$dest/colouredgraph
+package_check_parts "$dest" colouredgraph/
 if [ -z "$testgen" ] || [ -z "$checker" ]; then
-  "$kit/scripts/install-deps.sh" build
+  "$kit/scripts/install-deps.sh" package build
   kit_build release testgen checker-cms
   testgen=${testgen:-$kit/build/release/testgen/testgen}
   checker=${checker:-$kit/build/release/checker/checker-cms}
+else
+  "$kit/scripts/install-deps.sh" package
 fi
 # CMS runs the checker in its sandbox, where a static program needs nothing.
 # grep reads to the end: -q would stop early, and pipefail take readelf's
@@ -39,19 +47,15 @@ if readelf -l "$checker" 2>/dev/null | grep 'program interpreter' >/dev/null; th
   echo "cms-task.sh: warning: $checker is not linked statically (KIT_STATIC=OFF?)" >&2
 fi
 
-limits_fault() { echo "cms-task.sh: $1" >&2; exit 1; }
-memory=$(sed -n 's/^  memory: *\([0-9][0-9]*\) *$/\1/p' "$kit/package/problem.yaml")
-[[ $memory =~ ^[0-9]+$ ]] || limits_fault "no memory limit in package/problem.yaml"
-time_limit=1
-if [ -f "$kit/package/.timelimit" ]; then
-  time_limit=$(tr -d ' \r\n' < "$kit/package/.timelimit")
-  [[ $time_limit =~ ^[0-9]+(\.[0-9]+)?$ ]] || limits_fault "package/.timelimit is not in seconds"
-fi
+package_limits
+memory=$package_memory
+time_limit=$package_time_limit
 
-rm -rf "$task"
+package_stage "$dest"
+task=$package_stage/colouredgraph
 mkdir -p "$task"/{input,output,check,att}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$package_stage/work
+mkdir "$work"
 
 # The tests in CMS's order: input0 and input1 the samples, then x_1 ... x_9.
 package_tests "$testgen" "$work"
@@ -77,18 +81,25 @@ outfile: ""
 time_limit: $time_limit
 memory_limit: $memory
 n_input: 11
-public_testcases: "0,1"
+# Every testcase public: a contestant sees each submission's score, and the
+# outcome of each test up to the first one failed in its group, the
+# samples' among them, as ICPC shows a verdict. With the samples alone
+# public, worth 0 points, and no tokens, a score would show as N/A.
+public_testcases: all
+feedback_level: restricted
 # The samples count for nothing; the nine tests score as one verdict, as in
 # the problem package: all accepted, or none of the 100 points.
 score_type: GroupMin
 score_type_parameters: [[0, 2], [100, 9]]
 token_mode: disabled
+# The best submission counts. Without it CMS takes the best tokened one or
+# the last, and with no tokens a solve followed by a wrong submission is 0.
+score_mode: max
 YAML
 
-if command -v pdflatex >/dev/null; then
-  mkdir "$task/statement" "$work/tex"
-  cp "$kit/package/problem.en.tex" "$task"/att/sample*.txt "$work/tex/"
-  cat > "$work/tex/statement.tex" <<'TEX'
+mkdir "$task/statement" "$work/tex"
+cp "$kit/package/problem.en.tex" "$task"/att/sample*.txt "$work/tex/"
+cat > "$work/tex/statement.tex" <<'TEX'
 \documentclass[a4paper,11pt]{article}
 \usepackage[T1]{fontenc}
 \usepackage{lmodern}
@@ -109,17 +120,14 @@ if command -v pdflatex >/dev/null; then
 \sample{2}
 \end{document}
 TEX
-  printf 'Time: %s s. Memory: %s MiB. Read standard input, write standard output.\n' \
-    "$time_limit" "$memory" > "$work/tex/limits.tex"
-  if ! (cd "$work/tex" && pdflatex -interaction=nonstopmode -halt-on-error statement.tex \
-    > pdflatex.log 2>&1); then
-    tail -n 20 "$work/tex/pdflatex.log" >&2
-    echo "cms-task.sh: pdflatex failed on the statement" >&2
-    exit 1
-  fi
-  cp "$work/tex/statement.pdf" "$task/statement/statement.pdf"
-else
-  echo "cms-task.sh: warning: no pdflatex (Debian's texlive-latex-base), so no statement:" \
-    "import with cmsImportTask --no-statement" >&2
+printf 'Time: %s s. Memory: %s MiB. Read standard input, write standard output.\n' \
+  "$time_limit" "$memory" > "$work/tex/limits.tex"
+if ! (cd "$work/tex" && pdflatex -interaction=nonstopmode -halt-on-error statement.tex \
+  > pdflatex.log 2>&1); then
+  tail -n 20 "$work/tex/pdflatex.log" >&2
+  echo "cms-task.sh: pdflatex failed on the statement" >&2
+  exit 1
 fi
-echo "$task"
+cp "$work/tex/statement.pdf" "$task/statement/statement.pdf"
+package_place "$dest" colouredgraph/
+echo "$dest/colouredgraph"

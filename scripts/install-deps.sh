@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what a job of the kit needs and this
 # machine lacks; says what it installs, and installs nothing when all is here.
-#   scripts/install-deps.sh build       g++, CMake, make: the programs
+#   scripts/install-deps.sh build       g++, CMake, make: the programs; man-db,
+#                                       which reads the man pages they install
+#   scripts/install-deps.sh package     python3 and a LaTeX for the PDF statement
+#                                       (texlive-latex-base): the contest packages
 #   scripts/install-deps.sh fuzz        build, plus clang and libFuzzer's runtime
-#   scripts/install-deps.sh test        fuzz, plus
+#   scripts/install-deps.sh test        fuzz and package, plus
 #                                       GoogleTest, python3-yaml (the package check),
 #                                       the style checkers clang-format and shellcheck,
 #                                       mandoc (the man pages), pkg-config,
@@ -16,7 +19,7 @@
 # else through sudo; with neither, it prints the apt-get line to run as root
 # and exits 1.
 set -euo pipefail
-kit_synopsis="scripts/install-deps.sh [build | fuzz | test | benchmark]..."
+kit_synopsis="scripts/install-deps.sh [build | package | fuzz | test | benchmark]..."
 # shellcheck source=lib/cli.sh
 . "$(dirname "$0")/lib/cli.sh"
 # shellcheck source=lib/cms-modules.sh
@@ -40,6 +43,12 @@ build() {
   want cmake has cmake
   want make has make
   want g++ has g++
+  # A minimal Debian has no man at all: man 3 checklib would not be found.
+  want man-db has man
+}
+package() {
+  want python3 has python3
+  want texlive-latex-base has pdflatex
 }
 fuzz() {
   build
@@ -50,9 +59,11 @@ fuzz() {
 for job in "${@:-build}"; do
   case $job in
     build) build ;;
+    package) package ;;
     fuzz) fuzz ;;
     test)
       fuzz
+      package
       want libgtest-dev test -f /usr/include/gtest/gtest.h
       want python3-yaml python3 -c 'import yaml'
       want shellcheck has shellcheck
@@ -74,7 +85,7 @@ for job in "${@:-build}"; do
       want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h
       want valgrind has valgrind
       ;;
-    *) kit_usage_error "no such job: $job (build, fuzz, test or benchmark)" ;;
+    *) kit_usage_error "no such job: $job (build, package, fuzz, test or benchmark)" ;;
   esac
 done
 

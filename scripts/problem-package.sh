@@ -10,8 +10,13 @@
 # turned into LF and nothing else changed; the validators and submissions
 # are the kit's own sources, built on the judge host by plain g++. Beside
 # the legacy format it holds what DOMjudge reads instead: the time limit in
-# .timelimit, and the statement as HTML (and as a PDF where pdflatex is
-# installed). TESTGEN=PATH takes that testgen instead of building one.
+# .timelimit, and the statement as a PDF and as HTML, each with the limits
+# and the samples. It installs what it needs and the machine lacks
+# (python3, Debian's texlive-latex-base for pdflatex). TESTGEN=PATH takes
+# that testgen instead of building one. The package is built in a private
+# folder in DEST and moved into place whole: a DEST that is a link or
+# another user's, and a colouredgraph or colouredgraph.zip in it that is a
+# link or another user's, are refused before any work.
 set -euo pipefail
 kit_synopsis="scripts/problem-package.sh [--format legacy|2023-07-draft|2025-09] DEST   (makes DEST/colouredgraph/ and DEST/colouredgraph.zip)"
 # shellcheck source=lib/cli.sh
@@ -28,20 +33,24 @@ set -- "${layout_arguments[@]}"
 kit=$kit_top
 # Before the cd below: a relative path is the caller's.
 testgen=$(kit_program TESTGEN)
-# Before any build: without python3 there is no zip to make.
-command -v python3 >/dev/null || { echo "problem-package.sh: python3 makes the zip" >&2; exit 2; }
+[ -z "$testgen" ] || package_testgen "$testgen"
 dest=$(package_dest "$1")
-problem=$dest/colouredgraph
+package_check_parts "$dest" colouredgraph/ colouredgraph.zip
 cd "$kit"  # the sources below are named from the kit's top
+# python3 makes the zip and the statement, pdflatex its PDF.
 if [ -z "$testgen" ]; then
-  "$kit/scripts/install-deps.sh" build
+  "$kit/scripts/install-deps.sh" package build
   kit_build release testgen
   testgen=$kit/build/release/testgen/testgen
+else
+  "$kit/scripts/install-deps.sh" package
 fi
+package_limits
+package_stage "$dest"
+problem=$package_stage/colouredgraph
 
 die() { echo "problem-package.sh: $*" >&2; exit 1; }
 
-rm -rf "$problem" "$dest/colouredgraph.zip"
 mkdir -p "$problem"/{"$layout_statement",data/sample,data/secret,input_validators}
 mkdir -p "$problem"/submissions/{accepted,wrong_answer,time_limit_exceeded}
 layout_problem_yaml "$kit/package" "$problem"
@@ -54,8 +63,8 @@ cp "$kit/package/problem.en.tex" "$problem/$layout_statement/"
 # The newer formats say it in problem.yaml.
 ! layout_has timelimit_file || cp "$kit/package/.timelimit" "$problem/.timelimit"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$package_stage/work
+mkdir "$work"
 package_tests "$testgen" "$work"
 for i in 0 1; do
   package_lf "${package_tests[$i]}.tst" "$problem/data/sample/$((i + 1)).in"
@@ -164,26 +173,25 @@ if layout_has newer_parts; then
 fi
 
 # The statement as DOMjudge shows it: it reads problem_statement/problem.pdf,
-# else problem.html, and ignores the .tex. The HTML is always made; the PDF
-# where pdflatex is installed. The newer formats take the .tex alone.
+# else problem.html, and ignores the .tex; its API serves the PDF alone.
+# The newer formats take the .tex alone.
 if layout_has statement_shown; then
-  python3 "$kit/package/statement.py" html "$kit/package/problem.en.tex" "$problem/data/sample" \
-    "$problem/problem_statement/problem.html" || die "the statement's HTML failed"
-  if command -v pdflatex >/dev/null; then
-    mkdir "$work/pdf"
-    python3 "$kit/package/statement.py" latex "$kit/package/problem.en.tex" "$problem/data/sample" \
-      "$work/pdf/problem.tex" || die "the statement's LaTeX failed"
-    if ! (cd "$work/pdf" &&
-      pdflatex -interaction=nonstopmode -halt-on-error -no-shell-escape problem.tex >/dev/null); then
-      grep -A3 '^!' "$work/pdf/problem.log" >&2 || true
-      die "pdflatex could not make the statement's PDF"
-    fi
-    cp "$work/pdf/problem.pdf" "$problem/problem_statement/problem.pdf"
-  else
-    echo "problem-package.sh: no pdflatex: the statement goes in as HTML alone" >&2
+  limits=(--time-limit "$package_time_limit" --memory-limit "$package_memory")
+  python3 "$kit/package/statement.py" "${limits[@]}" html "$kit/package/problem.en.tex" \
+    "$problem/data/sample" "$problem/problem_statement/problem.html" ||
+    die "the statement's HTML failed"
+  mkdir "$work/pdf"
+  python3 "$kit/package/statement.py" "${limits[@]}" latex "$kit/package/problem.en.tex" \
+    "$problem/data/sample" "$work/pdf/problem.tex" || die "the statement's LaTeX failed"
+  if ! (cd "$work/pdf" &&
+    pdflatex -interaction=nonstopmode -halt-on-error -no-shell-escape problem.tex >/dev/null); then
+    grep -A3 '^!' "$work/pdf/problem.log" >&2 || true
+    die "pdflatex could not make the statement's PDF"
   fi
+  cp "$work/pdf/problem.pdf" "$problem/problem_statement/problem.pdf"
 fi
 
-(cd "$problem" && shopt -s dotglob && python3 -m zipfile -c "$dest/colouredgraph.zip" ./*)
-echo "$problem"
+(cd "$problem" && shopt -s dotglob && python3 -m zipfile -c "$package_stage/colouredgraph.zip" ./*)
+package_place "$dest" colouredgraph/ colouredgraph.zip
+echo "$dest/colouredgraph"
 echo "$dest/colouredgraph.zip"

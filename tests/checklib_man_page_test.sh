@@ -2,8 +2,10 @@
 # checklib(3) as a setter reads it, against the library as installed: the
 # SYNOPSIS headers compile and declare what it says; every EXAMPLES display
 # builds with the page's own pkg-config line and judges as a checker of its
-# protocol must; every function the prose names renders with its own
-# arguments.
+# protocol must, and writes the judgemessage.txt line its comment promises
+# ("// ... judgemessage.txt: LINE"), in UTF-8 as a reader reads it; every
+# function the prose names renders with its own arguments; every verdict
+# constant of the installed headers, CharSet and ShortString are described.
 #   checklib_man_page_test.sh KIT_DIR BUILD_DIR
 set -euo pipefail
 kit=$1
@@ -17,9 +19,14 @@ fail() { echo "FAILED: $*"; exit 1; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 export PKG_CONFIG_PATH=$work/prefix/lib/pkgconfig
 cd "$work"
-mandoc -T ascii -O width=400 "$page" > rendered.txt
+mandoc -T utf8 -O width=400 "$page" > rendered.txt
 
 python3 "$snippets" man-references "$page" rendered.txt
+described=$(sed 's/.\x08//g' rendered.txt)
+for name in $(grep -o 'VERDICT_[A-Z_]*' "$work/prefix/include/checklib/checklib/verdict_codes.h" |
+  sort -u) checklib::CharSet checklib::ShortString checklib::BLANKS; do
+  grep -q -- "$name" <<<"$described" || fail "the page does not describe $name"
+done
 
 python3 "$snippets" man-synopsis "$page" > synopsis.cc
 # shellcheck disable=SC2046
@@ -45,6 +52,11 @@ for example in $(python3 "$snippets" man-examples "$page" rendered.txt .); do
         fail "$example: the right answer is not accepted"
       [ "$(status ./my_checker in.txt answer.txt feedback < wrong.txt)" = 43 ] ||
         fail "$example: the wrong answer is not rejected"
+      promised=$(sed -n 's|^[[:space:]]*//.* judgemessage\.txt: ||p' my_checker.cc)
+      if [ -n "$promised" ]; then
+        [ "$(cat feedback/judgemessage.txt)" = "$promised" ] ||
+          fail "$example: judgemessage.txt is \"$(cat feedback/judgemessage.txt)\", not \"$promised\""
+      fi
       ;;
     'nativeProtocol()')
       [ "$(status ./my_checker in.txt right.txt answer.txt)" = 0 ] ||

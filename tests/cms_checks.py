@@ -12,7 +12,9 @@ message), format_status_text (how a message is shown), the sandbox's
 get_file_text, and the italy_yaml loader's get_task. CMS pins SQLAlchemy
 below 1.4, which Debian no longer ships, so its database package cms.db is
 replaced by plain records of what the loader builds; nothing else is, but
-the Jinja2 set-up of 1.5.1's score types (see score_type_class).
+the Jinja2 set-up of 1.5.1's score types (see score_type_class) and, where
+Debian's python3 lacks SQLAlchemy, the one name its scoring imports from it
+for queries these checks never make (see scoring_check).
 """
 
 import hashlib
@@ -33,8 +35,9 @@ UNEXPECTED_END = "Неожиданный конец файла, ожидалос
 LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 BLANKS = b"\t\n\r "
 CTRL_Z = 0x1A
-# The bytes whose glyph CMS refuses (U+007F to U+00BF) or formats ('%').
-ESCAPED = {0x14, 0x15, 0x25, 0xF8, 0xFA, 0xFD, 0xFF}
+# The bytes whose glyph CMS refuses (U+007F to U+00BF) or formats ('%'), and
+# NUL, whose glyph reads as a space.
+ESCAPED = {0x00, 0x14, 0x15, 0x25, 0xF8, 0xFA, 0xFD, 0xFF}
 
 failures = []
 
@@ -299,7 +302,9 @@ def task_check(checkout, task_dir, time_limit, memory_mib):
     name = dataset.score_type
     score_type = score_type_class(name)(dataset.score_type_parameters,
                                         {codename: case.public for codename, case in cases})
-    check(score_type.max_score == 100 and score_type.max_public_score == 0,
+    # Every testcase public: the whole score shows, as CWS shows a score only
+    # up to max_public_score without tokens.
+    check(score_type.max_score == 100 and score_type.max_public_score == 100,
           "scores: at most %r, public %r" % (score_type.max_score, score_type.max_public_score))
     groups = score_type.retrieve_target_testcases()
     check(groups == [["000", "001"], ["%03d" % i for i in range(2, 11)]], "groups %r" % groups)
@@ -310,11 +315,18 @@ def task_check(checkout, task_dir, time_limit, memory_mib):
               "%s input" % codename)
         check(case.output == sha1_of(os.path.join(task_dir, "output", "output%d.txt" % i)),
               "%s output" % codename)
-        check(case.public == (i < 2), "%s public: %r" % (codename, case.public))
+        check(case.public, "%s public: %r" % (codename, case.public))
+    from cms import FEEDBACK_LEVEL_RESTRICTED
+    from cmscommon.constants import SCORE_MODE_MAX
+    check(getattr(task, "score_mode", None) == SCORE_MODE_MAX,
+          "score mode %r" % getattr(task, "score_mode", None))
+    check(getattr(task, "feedback_level", None) == FEEDBACK_LEVEL_RESTRICTED,
+          "feedback level %r" % getattr(task, "feedback_level", None))
 
     # The manager, run as CMS runs it on every testcase, accepts the jury's
     # own output and rejects a wrong one.
     checker = os.path.join(task_dir, "check", "checker")
+    outcomes = {1.0: {}, 0.0: {}}
     with tempfile.TemporaryDirectory() as home:
         for i in range(11):
             with open(os.path.join(task_dir, "input", "input%d.txt" % i), "rb") as f:
@@ -329,7 +341,60 @@ def task_check(checkout, task_dir, time_limit, memory_mib):
                 check(status == 0 and outcome == score,
                       "testcase %d, output %r: exit %d, outcome %r (%s)"
                       % (i, output, status, outcome, shown))
+                outcomes[score][cases[i][0]] = outcome
+    scoring_check(task, dataset, score_type, outcomes[1.0], outcomes[0.0])
     print("%s: the loader took %s" % (checkout, task_dir))
+
+
+def scoring_check(task, dataset, score_type, right, wrong):
+    """A contestant's score on the task, by CMS's own score type and score
+    mode, after a solve and then eight wrong submissions: the best counts,
+    and every submission's score and the samples' outcomes show without a
+    token."""
+    try:
+        import sqlalchemy.orm  # noqa: F401
+    except ImportError:
+        # Scoring imports joinedload for the queries it does not make here.
+        orm = types.ModuleType("sqlalchemy.orm")
+        orm.joinedload = lambda *args, **kwargs: None
+        sys.modules["sqlalchemy"] = types.ModuleType("sqlalchemy")
+        sys.modules["sqlalchemy.orm"] = orm
+    import cms.grading.scoring as scoring
+
+    def result(outcomes):
+        evaluations = [types.SimpleNamespace(codename=codename, outcome=str(outcome),
+                                             text=["Output is correct"], execution_time=0.01,
+                                             execution_memory=1 << 20, dataset=dataset)
+                       for codename, outcome in outcomes.items()]
+        sr = types.SimpleNamespace(
+            evaluations=evaluations, evaluated=lambda: True, scored=lambda: True,
+            submission=types.SimpleNamespace(task=types.SimpleNamespace(score_precision=0)))
+        (sr.score, sr.score_details, sr.public_score, sr.public_score_details,
+         _) = score_type.compute_score(sr)
+        return sr
+
+    solved, failed = result(right), result(wrong)
+    check(solved.public_score == 100 and failed.public_score == 0,
+          "public scores: a solve %r, a wrong one %r" % (solved.public_score, failed.public_score))
+    # The samples' group, public: each outcome shows, up to the first failed.
+    samples = failed.public_score_details[0]["testcases"]
+    check(samples[0].get("outcome") == "Not correct" and samples[0]["show_in_restricted_feedback"],
+          "a wrong submission's first sample shows as %r" % samples[0])
+    task.active_dataset = dataset
+    task.score_precision = 0
+    if not hasattr(task, "score_mode"):  # the default of CMS's database
+        from cmscommon.constants import SCORE_MODE_MAX_TOKENED_LAST
+        task.score_mode = SCORE_MODE_MAX_TOKENED_LAST
+    submissions = []
+    for n, sr in enumerate([solved] + [failed] * 8):
+        submissions.append(types.SimpleNamespace(
+            task=task, official=True, timestamp=n, tokened=lambda: False,
+            get_result=lambda dataset, sr=sr: sr))
+    participation = types.SimpleNamespace(submissions=submissions)
+    for public in (False, True):
+        score, partial = scoring.task_score(participation, task, public=public)
+        check(score == 100 and not partial,
+              "a solve, then eight wrong: %s score %r" % ("public" if public else "the", score))
 
 
 def main():

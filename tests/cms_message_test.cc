@@ -1,5 +1,6 @@
 // The verdict line under CMS: the native line through the CP866 glyphs, with
-// every byte whose glyph CMS refuses or misreads written as an escape.
+// every byte whose glyph CMS refuses or misreads, and NUL, whose glyph is a
+// space, written as an escape.
 #include "checklib/cms_message.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,11 @@ TEST(CmsMessageTest, TheLineIsTheNativeOneWithTheRefusedBytesEscaped) {
        "PE Неверный формат вывода Вместо \"‼▬ў∙√№■\" ожидалось целое число"},
       {"control bytes keep their glyphs", PE, notAnInteger(std::string("\x01\x07\x1B[2J\x7F", 7)),
        "PE Неверный формат вывода Вместо \"☺•←[2J⌂\" ожидалось целое число"},
-      {"NUL shows as a space", PE,
+      {"NUL, whose glyph is a space, shows as its code", PE,
        notAnInteger(std::string("7\0"
                                 "8",
                                 3)),
-       "PE Неверный формат вывода Вместо \"7 8\" ожидалось целое число"},
+       "PE Неверный формат вывода Вместо \"7‹00›8\" ожидалось целое число"},
       {"the usage failure's CR LF and a TAB become spaces", FAILURE,
        std::string("Тестирующая программа:"_cp866) + "\n\rchecker-cms\t<input>",
        "ОШИБКА Тестирующая программа:  checker-cms <input>"},
@@ -101,7 +102,7 @@ TEST(CmsMessageTest, NoByteGivesALineCmsRefuses) {
     const char32_t glyph = pcscreen::CP866_GLYPHS[b];
     const std::string native =
         cp866ToUtf8Line(PE) + " " + cp866ToUtf8Line(notAnInteger("7" + byte));
-    if (cmsRefuses(glyph)) {
+    if (cmsRefuses(glyph) || b == 0) {
       EXPECT_NE(native, line);
       EXPECT_NE(std::string::npos, line.find("\"7‹")) << line;
     } else {
@@ -110,13 +111,13 @@ TEST(CmsMessageTest, NoByteGivesALineCmsRefuses) {
   }
 }
 
-TEST(CmsMessageTest, OnlyTheSevenRefusedGlyphsAreEscaped) {
+TEST(CmsMessageTest, OnlyTheSevenRefusedGlyphsAndNulAreEscaped) {
   std::string escaped;
   for (int b = 0; b < 256; ++b) {
     if (cmsMessageLine(std::string(1, static_cast<char>(b)), "").find("‹") != std::string::npos)
       escaped += static_cast<char>(b);
   }
-  EXPECT_EQ("\x14\x15%\xF8\xFA\xFD\xFF", escaped);
+  EXPECT_EQ(std::string("\0\x14\x15%\xF8\xFA\xFD\xFF", 8), escaped);
 }
 
 // An escape cannot be mistaken for what the contestant wrote: no byte's

@@ -2,7 +2,8 @@
 # The CMS task folder of scripts/cms-task.sh.
 #   cms_task_test.sh shape KIT_DIR TESTGEN CHECKER_CMS
 # checks the folder itself, with no CMS: its files, the tests' bytes, the
-# task.yaml, the checker. Run always.
+# task.yaml, the checker. Skipped, status 77, without pdflatex, which the
+# script needs (scripts/install-deps.sh package installs it).
 #   cms_task_test.sh cms KIT_DIR TESTGEN CHECKER_CMS
 # loads the folder with the italy_yaml loader of the CMS checkouts that
 # CMS_SOURCE and CMS_151_SOURCE name (tests/cms_env.sh), as cmsImportTask
@@ -14,6 +15,10 @@ if [ $# -ne 4 ]; then
 fi
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 mode=$1 kit=$2 testgen=$(absolute "$3") checker=$(absolute "$4")
+if ! command -v pdflatex > /dev/null; then
+  echo "skipped: no pdflatex, which cms-task.sh needs (scripts/install-deps.sh package)"
+  exit 77
+fi
 if [ "$mode" = cms ]; then
   # shellcheck source=tests/cms_env.sh
   source "$kit/tests/cms_env.sh"
@@ -68,12 +73,8 @@ build
 expected=(task.yaml check/checker)
 for i in 0 1 2 3 4 5 6 7 8 9 10; do expected+=("input/input$i.txt" "output/output$i.txt"); done
 for n in 1 2; do expected+=("att/sample${n}_input.txt" "att/sample${n}_output.txt"); done
-if command -v pdflatex > /dev/null; then
-  expected+=(statement/statement.pdf)
-  [ "$(head -c 5 "$task/statement/statement.pdf")" = "%PDF-" ] || fail "the statement is no PDF"
-else
-  grep -q 'no pdflatex' "$work/err" || fail "no word that the statement is missing"
-fi
+expected+=(statement/statement.pdf)
+[ "$(head -c 5 "$task/statement/statement.pdf")" = "%PDF-" ] || fail "the statement is no PDF"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$task" && find . -type f | sed 's|^\./||' |
   sort) || fail "the folder's files"
 
@@ -110,8 +111,9 @@ expected = {
     "name": "colouredgraph", "title": "Coloured Graph", "primary_language": "en",
     "infile": "", "outfile": "",
     "time_limit": float(sys.argv[2]), "memory_limit": int(sys.argv[3]), "n_input": 11,
-    "public_testcases": "0,1", "score_type": "GroupMin",
+    "public_testcases": "all", "feedback_level": "restricted", "score_type": "GroupMin",
     "score_type_parameters": [[0, 2], [100, 9]], "token_mode": "disabled",
+    "score_mode": "max",
 }
 if conf != expected:
     sys.exit("task.yaml is %r" % conf)

@@ -138,7 +138,8 @@ TEST(CommandLineTest, AProgramNamesItselfAsItWasCalled) {
   EXPECT_EQ(2, judged.exitStatus);
   EXPECT_TRUE(judged.err.starts_with("cgkit-judge: no tests folder")) << judged.err;
   const RunResult validated = run(dir.file("cgkit-validate"), {dir.file("absent.tst")});
-  EXPECT_EQ("cgkit-validate: cannot read " + dir.file("absent.tst") + "\n", validated.err);
+  EXPECT_EQ("cgkit-validate: cannot read " + dir.file("absent.tst") + ": no such file\n",
+            validated.err);
 
   const std::string checker = dir.file("cgkit-checker");
   ASSERT_EQ(0, ::symlink(CHECKER.c_str(), checker.c_str()));
@@ -159,6 +160,74 @@ TEST(CommandLineTest, AHelpThatCannotBeWrittenFails) {
     EXPECT_EQ(program.name + ": cannot write standard output\n", result.err) << program.name;
   }
 }
+
+// validate and visualise by hand: a file they cannot read is named with the
+// reason; a standard stream closed when they started is a failure (exit 2),
+// never a silence or an empty test; a name is echoed made harmless.
+struct ReadingCase {
+  std::string what;
+  std::string file;  // under the test's folder; "/dev/stdin" as it stands
+  std::vector<int> closed;
+  std::string reason;  // after "NAME: ", the test's folder as "{dir}"; empty: none at all
+};
+
+class ValidateAndVisualise : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(ValidateAndVisualise, FailWithTheReasonOnWhatTheyCannotReadOrWrite) {
+  const ReadingCase& c = GetParam();
+  for (const Program& program : {PROGRAMS[1], PROGRAMS[2]}) {
+    SCOPED_TRACE(program.name);
+    TempDir dir;
+    dir.write("ok.tst", "1\r\n0 \r\n\r\n1 \r\n");
+    ASSERT_EQ(0, ::mkdir(dir.file("folder").c_str(), 0755));
+    dir.write("bad\x1b]0;owned\x07\x1b[2J.tst", "2\r\n");
+    RunOptions options;
+    options.closedDescriptors = c.closed;
+    const std::string file = c.file.starts_with("/") ? c.file : dir.file(c.file);
+    const RunResult result = run(program.path, {file}, options);
+    EXPECT_EQ(c.what == "an unsafe name" ? 1 : 2, result.exitStatus) << c.what;
+    EXPECT_EQ("", result.out) << c.what;
+    std::string reason = c.reason;
+    if (const std::size_t at = reason.find("{dir}"); at != std::string::npos)
+      reason.replace(at, 5, dir.path());
+    if (c.what == "an unsafe name") {
+      EXPECT_TRUE(
+          result.err.starts_with((program.name == "visualise" ? "visualise: " : "") + reason))
+          << result.err;
+      EXPECT_EQ(std::string::npos, result.err.find('\x1b')) << result.err;
+      EXPECT_EQ(std::string::npos, result.err.find('\x07')) << result.err;
+    } else {
+      if (reason.empty()) {
+        EXPECT_EQ("", result.err) << c.what;
+      } else {
+        EXPECT_TRUE(result.err.starts_with(program.name + ": " + reason)) << result.err;
+        EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n')) << result.err;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateAndVisualise,
+    ::testing::ValuesIn(std::vector<ReadingCase>{
+        {"a missing file", "absent.tst", {}, "cannot read {dir}/absent.tst: no such file"},
+        {"a folder",
+         "folder",
+         {},
+         "cannot read {dir}/folder: permission denied, or not a file (a folder)"},
+        {"a closed standard input",
+         "/dev/stdin",
+         {0},
+         "cannot read /dev/stdin: a standard stream that was closed when the program started"},
+        {"a closed standard output", "ok.tst", {1}, "standard output is closed"},
+        {"a closed standard error", "ok.tst", {2}, ""},
+        {"an unsafe name", "bad\x1b]0;owned\x07\x1b[2J.tst", {}, "{dir}/bad?]0;owned??[2J.tst"},
+    }),
+    [](const ::testing::TestParamInfo<ReadingCase>& param) {
+      std::string name;
+      for (char c : param.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 // At a terminal the judge colours its verdicts; with NO_COLOR set and not
 // empty, the same screen comes without a colour sequence.

@@ -42,6 +42,10 @@ done
 if [ "$configured" = /usr/local ]; then
   pkg-config --variable pc_path pkg-config | tr ':' '\n' | grep -x /usr/local/lib/pkgconfig >/dev/null ||
     fail "pkg-config does not search /usr/local/lib/pkgconfig"
+  # man-db, which scripts/install-deps.sh build installs, searches it too.
+  command -v manpath > /dev/null || fail "no man-db (scripts/install-deps.sh build installs it)"
+  env -u MANPATH manpath 2> /dev/null | tr ':' '\n' | grep -x /usr/local/share/man > /dev/null ||
+    fail "man does not search /usr/local/share/man"
 fi
 # As anyone, into a folder of one's own.
 # shellcheck source=/dev/null

@@ -3,18 +3,27 @@
 # without any contest system's code:
 # - the data is testgen's, with CR LF turned into LF and nothing else;
 # - the zip meets DOMjudge's import (tests/domjudge_import.py): problem.yaml
-#   at its top, the time limit in .timelimit, a statement it shows
-#   (problem_statement/problem.html always, problem.pdf where pdflatex is
-#   installed), one output validator whose files keep distinct base names;
-# - the HTML statement holds every word of problem.en.tex's text;
+#   at its top, the time limit in .timelimit, a statement it shows and its
+#   API serves (problem_statement/problem.pdf, and problem.html beside it),
+#   one output validator whose files keep distinct base names;
+# - the HTML statement holds every word of problem.en.tex's text, and the
+#   time and memory limits;
 # - each validator, stored flat by base name as DOMjudge stores it, builds
 #   with its own build and plain g++, and then judges: the checker accepts
 #   each sample's answer (42) and rejects a wrong one (43, with a message);
 #   the input validator accepts every test (42) and rejects a CR LF copy of
 #   each (43, the reason on standard error).
+# Skipped, status 77, without python3 and pdflatex, which the script needs
+# (scripts/install-deps.sh package installs them).
 #   problem_package_contents_test.sh KIT_DIR TESTGEN
 set -euo pipefail
 kit=$1
+for tool in python3 pdflatex; do
+  if ! command -v $tool > /dev/null; then
+    echo "skipped: no $tool, which problem-package.sh needs (scripts/install-deps.sh package)"
+    exit 77
+  fi
+done
 testgen=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 dest=$(mktemp -d)
@@ -46,12 +55,8 @@ python3 "$here/domjudge_import.py" extract "$zip" "$dest/import" >/dev/null
 listing=$(python3 -m zipfile -l "$zip")
 grep -q '^problem_statement/problem\.html ' <<<"$listing" ||
   fail "no problem_statement/problem.html in the zip"
-if command -v pdflatex >/dev/null; then
-  [ "$STATEMENT" = problem_statement/problem.pdf ] || fail "DOMjudge shows $STATEMENT, not the PDF"
-  [ "$(head -c 5 "$problem/problem_statement/problem.pdf")" = "%PDF-" ] || fail "problem.pdf"
-else
-  [ "$STATEMENT" = problem_statement/problem.html ] || fail "DOMjudge shows $STATEMENT"
-fi
+[ "$STATEMENT" = problem_statement/problem.pdf ] || fail "DOMjudge shows $STATEMENT, not the PDF"
+[ "$(head -c 5 "$problem/problem_statement/problem.pdf")" = "%PDF-" ] || fail "problem.pdf"
 # The package's validator folders are flat, so that problemtools builds the
 # very files DOMjudge stores.
 for folder in "$problem"/input_validators/* "$problem"/output_validators/*; do
@@ -70,6 +75,10 @@ if missing:
     sys.exit(1)
 EOF
   fail "the HTML statement lost words of problem.en.tex"
+memory=$(sed -n 's/^  memory: *//p' "$kit/package/problem.yaml")
+seconds=$(tr -d '[:space:]' < "$problem/.timelimit")
+grep -q "Time limit: $seconds second.*Memory limit: $memory MiB" \
+  "$problem/problem_statement/problem.html" || fail "the HTML statement states no limits"
 
 # The output validator as DOMjudge stores it: flat, only build and run
 # executable. Its build and run, with plain g++.

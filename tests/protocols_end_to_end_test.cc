@@ -161,6 +161,37 @@ TEST_F(ProtocolsTest, EveryProtocolGivesTheSameVerdictItsOwnWay) {
   }
 }
 
+// A byte whose glyph shows as a blank, NUL or FF (a no-break space), is no
+// blank: the ICPC and CMS lines, which a person reads in a browser, show it
+// as its code, so that "1" and a NUL never reads as "1 " and a right answer.
+// The native report keeps the PC's glyph.
+TEST_F(ProtocolsTest, AnInvisibleByteShowsAsItsCodeUnderIcpcAndCms) {
+  const struct {
+    std::string output;
+    std::string shown;
+  } cases[] = {
+      {std::string("1\0", 2), "1‹00›"},
+      {"1\xFF", "1‹FF›"},
+      {std::string("\0\0", 2), "‹00›‹00›"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const Case both{"invisible", "3\r\n", c.output, "1\r\n", 2, PE, notAnInteger(c.output)};
+    const std::string line =
+        "PE Неверный формат вывода Вместо \"" + c.shown + "\" ожидалось целое число\n";
+    prepare(both);
+    RunOptions fromFile;
+    fromFile.standardInputFile = dir.file("out.txt");
+    RunResult icpc = run(ICPC, {dir.file("in.txt"), dir.file("ans.txt"), feedback()}, fromFile);
+    EXPECT_EQ(43, icpc.exitStatus);
+    EXPECT_EQ(line, testing_support::readFile(feedback() + "/judgemessage.txt"));
+    RunResult cms = run(CMS, {dir.file("in.txt"), dir.file("ans.txt"), dir.file("out.txt")});
+    EXPECT_EQ("0.0\n", cms.out);
+    EXPECT_EQ(line, cms.err);
+    checkNative(both);
+  }
+}
+
 // Only the native and CMS protocols name the contestant's output file.
 TEST_F(ProtocolsTest, AMissingOutputFileIsThePresentationError) {
   const Case c{"missing output", "3\r\n", "", "42", 2, PE, ""};

@@ -19,11 +19,11 @@ fail() {
 bin=$work/bin
 mkdir "$bin"
 for tool in bash sh env cat sed grep head tail tr dirname basename id mkdir rm nproc \
-  readelf mktemp wc find sort cp install; do
+  readelf mktemp wc find sort cp install od stat mv; do
   path=$(command -v "$tool") && ln -s "$path" "$bin/$tool"
 done
 # The stand-ins fail, unless $work/succeed exists.
-for tool in cmake ctest make g++ c++ clang++ apt-get sudo python3; do
+for tool in cmake ctest make g++ c++ clang++ apt-get sudo python3 man pdflatex; do
   printf '#!/bin/sh\necho "%s $*" >> "%s"\n[ -e "%s" ]\n' "$tool" "$work/called" "$work/succeed" \
     > "$bin/$tool"
   chmod +x "$bin/$tool"

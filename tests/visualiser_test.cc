@@ -409,6 +409,18 @@ TEST_F(VisualiserTest, TheLargestPictureIsSmallAndSelfContained) {
   EXPECT_NE(std::string::npos, svg.find("a&amp;b&lt;?&gt;.tst"));
 }
 
+// A name may hold characters that UTF-8 spells but XML forbids (U+FFFE,
+// U+FFFF): the picture stays XML.
+TEST_F(VisualiserTest, ANameXmlForbidsStillGivesXml) {
+  const std::string name = "t\xEF\xBF\xBE\xEF\xBF\xBFu.tst";
+  dir.write(name, "2\r\n0 1 \r\n1 0 \r\n\r\n1 2 \r\n");
+  RunOptions options;
+  options.standardOutputFile = dir.file("named.svg");
+  ASSERT_EQ(0, run(VISUALISE, {dir.file(name)}, options).exitStatus);
+  EXPECT_EQ(0, run(XMLLINT, {"--noout", dir.file("named.svg")}).exitStatus) << "not XML";
+  EXPECT_NE(std::string::npos, dir.read("named.svg").find("t??u.tst"));
+}
+
 TEST_F(VisualiserTest, TheJudgesReportIsOnePageWithEveryRowAndPicture) {
   ::mkdir(dir.file("tests").c_str(), 0755);
   RunOptions generate;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/called_name.h"
+#include "cli/shown_name.h"
 #include "cli/standard_answers.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
@@ -38,11 +39,17 @@ constexpr char DESCRIPTION[] =
     "is the number of edges whose ends differ in colour. Lines end in CR LF,\n"
     "testgen's own, or in LF, the same throughout.\n"
     "exit status: 0 valid, 1 not (the fault on standard error), 2 a file that\n"
-    "cannot be read or a wrong call.\n"
+    "cannot be read (and why), a standard output or error that is closed, or a\n"
+    "wrong call.\n"
     "\n"
     "With --icpc it is an ICPC input validator: the test on standard input, its\n"
     "lines ended in LF alone, the FLAGS ignored.\n"
     "exit status: 42 valid, 43 not (the reason on standard error).\n";
+
+int cannotWrite(const std::string& name, platform::ErrorStream& err) {
+  err.write(name + ": cannot write standard output\n");
+  return 2;
+}
 
 int icpc(const std::string& name, platform::ErrorStream& err) {
   std::string bytes;
@@ -64,38 +71,40 @@ int byHand(const std::string& name, const std::vector<std::string>& names,
            platform::ErrorStream& err) {
   platform::StandardOutput& out = platform::posixStandardOutput();
   std::string bytes[2];
+  std::string shown[2];
   for (std::size_t i = 0; i < names.size(); ++i) {
-    platform::IoError error;
-    auto file = platform::posixFileSystem().openForReading(names[i], error);
-    if (!file || !validator::readTestBytes(*file, bytes[i])) {
-      err.write(name + ": cannot read " + names[i] + "\n");
+    shown[i] = cli::shownName(names[i]);
+    const std::string why =
+        validator::readTestFile(platform::posixFileSystem(), names[i], bytes[i]);
+    if (!why.empty()) {
+      err.write(name + ": cannot read " + shown[i] + ": " + why + "\n");
       return 2;
     }
   }
   const validator::CheckedTest test = validator::checkTest(bytes[0]);
   if (!test.valid) {
-    err.write(names[0] + ": " + describe(test.fault) + "\n");
+    err.write(shown[0] + ": " + describe(test.fault) + "\n");
     return 1;
   }
   // The test's summary goes out before any word on its answer.
   const std::string summary =
-      names[0] + ": a test of " + std::to_string(test.vertices) +
+      shown[0] + ": a test of " + std::to_string(test.vertices) +
       (test.vertices == 1 ? " vertex, " : " vertices, ") + std::to_string(test.edges) +
       (test.edges == 1 ? " edge, " : " edges, ") + std::to_string(test.bichromaticEdges) +
       " with ends of different colours\n";
-  if (!out.write(summary) || !out.flush()) return 2;
+  if (!out.write(summary) || !out.flush()) return cannotWrite(name, err);
   if (names.size() == 1) return 0;
   const validator::CheckedAnswer answer = validator::checkAnswer(bytes[1]);
   if (!answer.valid) {
-    err.write(names[1] + ": " + describe(answer.fault) + "\n");
+    err.write(shown[1] + ": " + describe(answer.fault) + "\n");
     return 1;
   }
   if (answer.value != test.bichromaticEdges) {
-    err.write(names[1] + ": the answer is " + std::to_string(answer.value) + ", but the test has " +
+    err.write(shown[1] + ": the answer is " + std::to_string(answer.value) + ", but the test has " +
               std::to_string(test.bichromaticEdges) + "\n");
     return 1;
   }
-  return out.write(names[1] + ": the right answer\n") && out.flush() ? 0 : 2;
+  return out.write(shown[1] + ": the right answer\n") && out.flush() ? 0 : cannotWrite(name, err);
 }
 
 }  // namespace
@@ -112,6 +121,14 @@ int main(int argc, char** argv) {
     if (argument == "--help" || argument == "-h" || argument == "--version") break;
     if (argument == "--icpc")
       return cli::usageError(err, name, "--icpc comes first, the test on standard input", SYNOPSIS);
+  }
+  // By hand, what it says goes to standard output and standard error: a
+  // stream that was closed would lose it, and the caller read silence as a
+  // verdict. With standard error closed there is nowhere to say so.
+  if (!err.isOpen()) return 2;
+  if (platform::wasClosedAtStart(1)) {  // descriptor 1, standard output
+    err.write(name + ": standard output is closed: nowhere to say what the test holds\n");
+    return 2;
   }
   int status = 0;
   const std::optional<std::vector<std::string>> names =

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "cli/io_error_text.h"
 #include "problem/problem_facts.h"
 
 namespace validator {
@@ -15,6 +16,16 @@ bool readTestBytes(platform::InputFile& file, std::string& bytes) {
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return true;
+}
+
+std::string readTestFile(platform::FileSystem& files, std::string_view name, std::string& bytes) {
+  platform::IoError error = platform::IoError::none;
+  auto file = files.openForReading(name, error);
+  if (!file) return cli::ioErrorText(error);
+  if (files.isClosedStreamStandIn(*file))
+    return "a standard stream that was closed when the program started";
+  if (!readTestBytes(*file, bytes)) return cli::ioErrorText(platform::IoError::readFault);
+  return "";
 }
 
 }  // namespace validator

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -14,5 +15,11 @@ namespace validator {
 // at least the limit is held; false on a read error. A pipe or a terminal is
 // read like a file.
 bool readTestBytes(platform::InputFile& file, std::string& bytes);
+
+// Opens the named file and reads it so: empty when it was read, else why
+// not, for a message ("no such file"). A name that reaches a standard
+// stream closed when the program started (/dev/stdin with standard input
+// closed) is refused, not read as an empty file.
+std::string readTestFile(platform::FileSystem& files, std::string_view name, std::string& bytes);
 
 }  // namespace validator

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/called_name.h"
+#include "cli/shown_name.h"
 #include "cli/standard_answers.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
@@ -28,14 +29,9 @@ constexpr char DESCRIPTION[] =
     "agrees. A file that is not a valid test gets the validator's reason\n"
     "instead of a picture.\n"
     "exit status: 0 the picture written, 1 TEST not a valid test or ANSWER not\n"
-    "an answer (the reason on standard error), 2 a file that cannot be read, a\n"
-    "picture that cannot be written, or a wrong call.\n";
-
-bool readFile(const std::string& name, std::string& bytes) {
-  platform::IoError error;
-  auto file = platform::posixFileSystem().openForReading(name, error);
-  return file && validator::readTestBytes(*file, bytes);
-}
+    "an answer (the reason on standard error), 2 a file that cannot be read (and\n"
+    "why), a picture that cannot be written (a standard output that is closed\n"
+    "among them), a standard error that is closed, or a wrong call.\n";
 
 }  // namespace
 
@@ -44,6 +40,13 @@ int main(int argc, char** argv) {
   platform::ErrorStream& err = platform::posixErrorStream();
   const std::string program = cli::calledName(argc, argv, "visualise");
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // A picture into a closed standard output would be lost without a word,
+  // and a reason into a closed standard error too.
+  if (!err.isOpen()) return 2;
+  if (platform::wasClosedAtStart(1)) {  // descriptor 1, standard output
+    err.write(program + ": standard output is closed: the picture has nowhere to go\n");
+    return 2;
+  }
   int status = 0;
   const std::optional<std::vector<std::string>> given =
       cli::testAndAnswer(arguments, platform::posixStandardOutput(), err, program, SYNOPSIS,
@@ -51,22 +54,26 @@ int main(int argc, char** argv) {
   if (!given) return status;
   const std::vector<std::string>& names = *given;
   std::string bytes[2];
+  std::string shown[2];
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!readFile(names[i], bytes[i])) {
-      err.write(program + ": cannot read " + names[i] + "\n");
+    shown[i] = cli::shownName(names[i]);
+    const std::string why =
+        validator::readTestFile(platform::posixFileSystem(), names[i], bytes[i]);
+    if (!why.empty()) {
+      err.write(program + ": cannot read " + shown[i] + ": " + why + "\n");
       return 2;
     }
   }
   const validator::CheckedTest test = validator::checkTest(bytes[0]);
   if (!test.valid) {
-    err.write(program + ": " + names[0] + " is not a test: " + describe(test.fault) + "\n");
+    err.write(program + ": " + shown[0] + " is not a test: " + describe(test.fault) + "\n");
     return 1;
   }
   std::optional<std::int64_t> answer;
   if (names.size() == 2) {
     const validator::CheckedAnswer read = validator::checkAnswer(bytes[1]);
     if (!read.valid) {
-      err.write(program + ": " + names[1] + " is not an answer: " + describe(read.fault) + "\n");
+      err.write(program + ": " + shown[1] + " is not an answer: " + describe(read.fault) + "\n");
       return 1;
     }
     answer = read.value;

@@ -235,13 +235,11 @@ std::string xmlText(std::string_view text) {
       continue;
     }
     const std::size_t length = pcscreen::utf8CharacterAt(text, i);
-    if (length > 0) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += '?';
-      ++i;
-    }
+    // U+FFFE and U+FFFF are whole characters, but none that XML allows.
+    const std::string_view character = text.substr(i, length);
+    const bool allowed = character != "\xEF\xBF\xBE" && character != "\xEF\xBF\xBF";
+    out += length > 0 && allowed ? character : "?";
+    i += length > 0 ? length : 1;
   }
   return out;
 }

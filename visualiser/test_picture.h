@@ -37,8 +37,9 @@ inline constexpr const char* VERTEX_COLOURS[3] = {"#E69F00", "#56B4E9", "#009E73
 std::string renderTestSvg(const validator::CheckedTest& test, std::string_view title,
                           std::optional<std::int64_t> answer = std::nullopt);
 
-// Text made safe for XML: the five special characters escaped, control
-// bytes and broken UTF-8 shown as '?'.
+// Text made safe for XML: the five special characters escaped; control
+// bytes, broken UTF-8 and the two characters XML forbids though UTF-8 holds
+// them (U+FFFE, U+FFFF) shown as '?', so that only XML's characters remain.
 std::string xmlText(std::string_view text);
 
 }  // namespace visualiser

@@ -134,6 +134,16 @@ class PosixFileSystem final : public FileSystem {
     if (wasClosedAtStart(STDOUT_FILENO)) return nullptr;
     return std::make_unique<PosixOutputFile>(STDOUT_FILENO);
   }
+  bool isClosedStreamStandIn(const InputFile& file) override {
+    const std::optional<FileIdentity> identity = file.identity();
+    if (!identity) return false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+      struct stat info;
+      if (wasClosedAtStart(fd) && ::fstat(fd, &info) == 0 && identityOf(info) == *identity)
+        return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace

@@ -45,6 +45,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   static constexpr const char* STANDARD_OUTPUT = "<standard output>";
   std::unique_ptr<platform::InputFile> standardInput() override;
   std::unique_ptr<platform::OutputFile> standardOutput() override;
+  // No file in memory stands in for a closed stream.
+  bool isClosedStreamStandIn(const platform::InputFile&) override { return false; }
 };
 
 class RecordingErrorStream final : public platform::ErrorStream {
