@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "fuzz/require.h"
 #include "platform/file_system.h"
 #include "tests/support/doubles.h"
 
@@ -56,9 +57,5 @@ void requireSoundOutcome(const CheckerCall& call, const CheckerOutcome& outcome)
 // The verdict an outcome stands for: 0 accepted, 1 rejected, 5 the check
 // failed, so that the protocols can be held to agree.
 int verdictClass(const CheckerCall& call, const CheckerOutcome& outcome);
-
-inline void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 }  // namespace fuzzing

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/checker_harness.h"
+#include "fuzz/require.h"
 #include "testgen/size_reader.h"
 #include "tests/support/doubles.h"
 

@@ -42,10 +42,12 @@ std::optional<ProcessStat> parseProcessStat(std::string_view line) {
       if (!parseNumber(text, stat.parent)) return std::nullopt;
     } else if (field >= 14 && field <= 17) {
       // cutime and cstime are signed in the kernel's format; never negative
-      // in practice, but a "-" must not wrap into years of CPU.
+      // in practice, but a "-" must not wrap into years of CPU, nor may a
+      // sum past 64 bits wrap into a moment.
       long long ticks = 0;
       if (!parseNumber(text, ticks) || ticks < 0) return std::nullopt;
-      stat.ticks += static_cast<unsigned long long>(ticks);
+      if (__builtin_add_overflow(stat.ticks, static_cast<unsigned long long>(ticks), &stat.ticks))
+        return std::nullopt;
     } else if (field == 24) {
       long long pages = 0;
       if (!parseNumber(text, pages)) return std::nullopt;

@@ -23,7 +23,8 @@ struct ProcessStat {
 
 // The fields of one /proc/PID/stat line. The command name, in parentheses,
 // may hold spaces and parentheses itself, so the fields count from the last
-// ')'. None when the line is cut short or a number does not parse.
+// ')'. None when the line is cut short, a number does not parse, or the CPU
+// fields add up past 64 bits.
 std::optional<ProcessStat> parseProcessStat(std::string_view line);
 
 // The pids of a children file: decimal numbers separated by spaces.

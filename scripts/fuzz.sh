@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Fuzzes with libFuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
-# for the given number of seconds (default 600), its three targets side by
+# for the given number of seconds (default 600), its nine targets side by
 # side:
 #   checker_fuzzer        the checker on the in-memory doubles, odd read sizes
 #   checker_files_fuzzer  the checker through real files of up to 1.5 MiB,
 #                         compared byte for byte with the in-memory run
 #   size_reader_fuzzer    testgen's size reading, whole and in pieces
+#   test_format_fuzzer    the test and answer format as validate reads it
+#   problem_yaml_fuzzer   a package's problem.yaml, .timelimit and flags
+#   package_fuzzer        a package on disk as judge --package reads it, and
+#                         the names in it
+#   proc_stat_fuzzer      /proc's stat lines and children lists
+#   cgroup_files_fuzzer   the cgroup files, memberships and mounts
+#   keeper_report_fuzzer  the record a box's keeper sends the judge
 #   scripts/fuzz.sh [SECONDS]
-# Findings go to build/fuzz/findings/; each target's corpus grows in
-# build/fuzz/corpus/TARGET/ and is reused by the next run. The last line is
-# the count of targets that found nothing. The build is build/fuzz (cmake
-# --preset fuzz).
+# Findings go to build/fuzz/findings/; each target starts from its seeds in
+# fuzz/corpus/TARGET/ and what it found before in build/fuzz/corpus/TARGET/,
+# where its corpus grows and is reused by the next run. The last line is the
+# count of targets that found nothing. The build is build/fuzz (cmake
+# --preset fuzz); the targets' own files go in build/fuzz/tmp/.
 set -uo pipefail
 kit_synopsis="scripts/fuzz.sh [SECONDS]"
 # shellcheck source=lib/cli.sh
@@ -21,22 +29,23 @@ seconds=${1:-600}
 [[ $seconds =~ ^[1-9][0-9]{0,6}$ ]] || kit_usage_error "SECONDS is a whole number, not $seconds"
 cd "$kit_top" || exit 2
 scripts/install-deps.sh fuzz || exit 2
-targets=(checker_fuzzer checker_files_fuzzer size_reader_fuzzer)
+targets=(checker_fuzzer checker_files_fuzzer size_reader_fuzzer test_format_fuzzer
+  problem_yaml_fuzzer package_fuzzer proc_stat_fuzzer cgroup_files_fuzzer keeper_report_fuzzer)
 kit_build fuzz "${targets[@]}" || exit 2
-mkdir -p build/fuzz/findings
+mkdir -p build/fuzz/findings build/fuzz/tmp
 for target in "${targets[@]}"; do mkdir -p "build/fuzz/corpus/$target"; done
-# Seeds for the real-file target: an answer after a run of blanks across
-# refills, and a Ctrl-Z at the first buffer's edge.
-seeds=build/fuzz/corpus/checker_files_fuzzer
-[ -e "$seeds/blanks" ] || printf '\x0117\xfe\xff\xff\x04 \xfd17' > "$seeds/blanks"
-[ -e "$seeds/ctrl-z" ] || printf '\x00\xfe\xfd\xff\x01 17\x1a1\xfd17' > "$seeds/ctrl-z"
 
 kit_step "fuzzing ${targets[*]} side by side for $seconds s"
 pids=()
 for target in "${targets[@]}"; do
-  "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -print_final_stats=1 "-artifact_prefix=build/fuzz/findings/$target-" \
-    "build/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1 &
+  seeds=()
+  [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
+  # New inputs go to the first folder only: the committed seeds stay as
+  # they are.
+  TMPDIR="$kit_top/build/fuzz/tmp" "build/fuzz/fuzz/$target" -max_total_time="$seconds" \
+    -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+    "-artifact_prefix=build/fuzz/findings/$target-" \
+    "build/fuzz/corpus/$target" "${seeds[@]}" >"build/fuzz/$target.log" 2>&1 &
   pids+=($!)
 done
 statuses=()

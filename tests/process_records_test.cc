@@ -36,6 +36,15 @@ TEST(ProcessStat, ParsesTheFieldsTheJudgeNeeds) {
        std::nullopt},
       {statLine("negative", "S 7 42 42 0 -1 4194560 100 0 0 0 3 4 -5 6 20 0 1 0 1234 5678 99"),
        std::nullopt},
+      // Four CPU fields whose sum would wrap past 64 bits.
+      {statLine("huge",
+                "S 7 42 42 0 -1 4194560 100 0 0 0 9223372036854775807 "
+                "9223372036854775807 2 0 20 0 1 0 1234 5678 99"),
+       std::nullopt},
+      {statLine("large",
+                "S 7 42 42 0 -1 4194560 100 0 0 0 9223372036854775807 "
+                "9223372036854775807 1 0 20 0 1 0 1234 5678 99"),
+       ProcessStat{42, 7, 'S', 18446744073709551615ull, 99}},
       {"no name at all", std::nullopt},
       {"", std::nullopt},
   };

@@ -121,7 +121,7 @@ else
   [ $status -eq 1 ] || fail "fuzz.sh with no fuzzers exited $status, not 1"
   grep -q '^checker_fuzzer: did not finish (exit status 127)' "$work/out" ||
     fail "fuzz.sh with no fuzzers: $(cat "$work/out")"
-  grep -qx 'fuzzing: 0 of 3 targets found nothing' "$work/out" ||
+  grep -qx 'fuzzing: 0 of 9 targets found nothing' "$work/out" ||
     fail "fuzz.sh with no fuzzers: $(cat "$work/out")"
 fi
 
