@@ -310,6 +310,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   std::condition_variable done;
   std::vector<std::optional<TestRow>> rows(tests.size());
   std::vector<char> solutionRan(tests.size(), 0);
+  // For the line of progress: the tests being judged, and how many are done.
+  std::vector<char> running(tests.size(), 0);
+  std::size_t judged = 0;
   std::size_t next = 0;
   bool stop = false;
   int startError = 0;
@@ -321,12 +324,15 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
         std::lock_guard<std::mutex> lock(mutex);
         if (stop || next == tests.size()) return;
         index = next++;
+        running[index] = 1;
       }
       TestRow row;
       bool ran = false;
       int error = 0;
       const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran, error);
       std::lock_guard<std::mutex> lock(mutex);
+      running[index] = 0;
+      ++judged;
       if (ended == TestJudging::Ending::row) {
         rows[index] = row;
         solutionRan[index] = ran;
@@ -340,8 +346,18 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   };
   out.write(formatHeader());
   out.flush();
-  ProgressLine progress(platform::standardOutputIsTerminal(), tests.size(),
+  std::vector<std::string> testNames;
+  for (const TestFile& test : tests) testNames.push_back(test.name);
+  ProgressLine progress(platform::standardOutputIsTerminal(), testNames,
                         ProgressLine::Clock::now());
+  // What the line shows, read while the lock is held.
+  auto progressNow = [&] {
+    std::vector<std::size_t> now;
+    for (std::size_t i = 0; i < running.size(); ++i) {
+      if (running[i]) now.push_back(i);
+    }
+    return progress.update(judged, now, ProgressLine::Clock::now());
+  };
 
   std::vector<TestRow> printed;
   std::vector<std::thread> workers;
@@ -353,7 +369,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       const auto ready = [&] { return stop || rows[printed.size()].has_value(); };
       if (progress.shown()) {
         if (!done.wait_for(lock, ProgressLine::STEP, ready)) {
-          const std::string shown = progress.update(printed.size(), ProgressLine::Clock::now());
+          const std::string shown = progressNow();
           lock.unlock();
           if (!shown.empty()) {
             out.write(shown);
@@ -367,11 +383,11 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       }
       if (!rows[printed.size()]) break;
       printed.push_back(*rows[printed.size()]);
-      lock.unlock();
       // The row takes the line of progress's place, and the line comes
       // back under it.
-      const std::string shown = progress.erase() + formatRow(printed.back(), colour) +
-                                progress.update(printed.size(), ProgressLine::Clock::now());
+      const std::string erase = progress.erase();
+      const std::string shown = erase + formatRow(printed.back(), colour) + progressNow();
+      lock.unlock();
       out.write(shown);
       out.flush();
       lock.lock();

@@ -252,25 +252,51 @@ TEST(JudgeTests, TheListingTakesEveryTestAndRefusesWhatItCannotJudge) {
   }
 }
 
-// The line of progress at a terminal: none before half a second, then the
-// test waited for and the time, each rewrite covering all of the last, and
-// an erase that leaves nothing of it.
+// The line of progress at a terminal: none before half a second, then how
+// many tests are done, which run now and the time, each rewrite covering
+// all of the last, and an erase that leaves nothing of it.
 TEST(JudgeProgress, TheLineIsRewrittenInPlaceAndErasedWhole) {
   using namespace std::chrono_literals;
+  std::vector<std::string> names;
+  for (int n = 1; n <= 12; ++n) names.push_back("x_" + std::to_string(n));
   const ProgressLine::Clock::time_point start;
-  ProgressLine hidden(false, 12, start);
-  EXPECT_EQ("", hidden.update(0, start + 10s));
+  ProgressLine hidden(false, names, start);
+  EXPECT_EQ("", hidden.update(0, {0}, start + 10s));
   EXPECT_EQ("", hidden.erase());
 
-  ProgressLine line(true, 12, start);
-  EXPECT_EQ("", line.update(0, start + 400ms));
+  ProgressLine line(true, names, start);
+  EXPECT_EQ("", line.update(0, {0}, start + 400ms));
   EXPECT_EQ("", line.erase());
-  EXPECT_EQ("\rtest 1 of 12, 0:00 elapsed", line.update(0, start + 600ms));
-  EXPECT_EQ("\rtest 10 of 12, 1:15 elapsed", line.update(9, start + 75s));
-  EXPECT_EQ("\rtest 9 of 12, 1:16 elapsed \rtest 9 of 12, 1:16 elapsed",
-            line.update(8, start + 76s));
+  EXPECT_EQ("\r0 of 12 done, running x_1, 0:00 elapsed", line.update(0, {0}, start + 600ms));
+  EXPECT_EQ("\r9 of 12 done, running x_10, 1:15 elapsed", line.update(9, {9}, start + 75s));
+  EXPECT_EQ("\r9 of 12 done, 1:16 elapsed" + std::string(14, ' ') + "\r9 of 12 done, 1:16 elapsed",
+            line.update(9, {}, start + 76s));
   EXPECT_EQ("\r" + std::string(26, ' ') + "\r", line.erase());
   EXPECT_EQ("", line.erase());
-  // Once every row is printed there is nothing left to wait for.
-  EXPECT_EQ("", line.update(12, start + 80s));
+  // Once every test is done there is nothing left to wait for.
+  EXPECT_EQ("", line.update(12, {}, start + 80s));
+}
+
+// Side by side, every test running is told, not the one the rows wait for;
+// past a few names the rest are counted, so that the line stays short.
+TEST(JudgeProgress, TellsEveryTestRunningSideBySide) {
+  using namespace std::chrono_literals;
+  std::vector<std::string> names;
+  for (int n = 1; n <= 300; ++n) names.push_back("x_" + std::to_string(n));
+  const ProgressLine::Clock::time_point start;
+  const struct {
+    std::size_t done;
+    std::vector<std::size_t> running;
+    std::string line;
+  } cases[] = {
+      {0, {0, 1, 2, 3}, "0 of 300 done, running x_1 x_2 x_3 x_4, 0:01 elapsed"},
+      {1, {1, 3, 4, 5}, "1 of 300 done, running x_2 x_4 x_5 x_6, 0:01 elapsed"},
+      {40,
+       {40, 41, 42, 43, 44, 45, 46, 47},
+       "40 of 300 done, running x_41 x_42 x_43 x_44 x_45 and 3 more, 0:01 elapsed"},
+  };
+  for (const auto& c : cases) {
+    ProgressLine line(true, names, start);
+    EXPECT_EQ("\r" + c.line, line.update(c.done, c.running, start + 1s));
+  }
 }
