@@ -4,18 +4,24 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "judge/check_run.h"
+#include "judge/checker_protocol.h"
 #include "judge/html_report.h"
+#include "judge/kept_files.h"
 #include "judge/limit_number.h"
 #include "judge/progress_line.h"
 #include "judge/read_back.h"
 #include "judge/report.h"
+#include "judge/run_evidence.h"
 #include "judge/test_listing.h"
 #include "platform/child_process.h"
+#include "platform/kept_folder.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
 #include "problem/problem_facts.h"
@@ -49,8 +55,6 @@ std::string usablePath(const std::string& program) {
   return platform::absolutePath(program);
 }
 
-constexpr std::size_t RESULT_FILE_LIMIT = 64 * 1024;
-
 // One test, from its own folder under the work folder to its row. The
 // solution runs in a box whose one writable folder is its slot's (one per
 // job), emptied before each test; the judge's own files of the test
@@ -61,7 +65,8 @@ class TestJudging {
   TestJudging(const Options& options, platform::ProcessRunner& runner, const std::string& folder,
               const std::string& work, const std::vector<std::string>& solution,
               const std::vector<std::string>& shownPaths, const std::string& checker,
-              const platform::ChildLimits& limits)
+              CheckerProtocol protocol, const platform::ChildLimits& limits,
+              platform::KeptFolder* kept)
       : options_(options),
         runner_(runner),
         folder_(folder),
@@ -69,7 +74,9 @@ class TestJudging {
         solution_(solution),
         shownPaths_(shownPaths),
         checker_(checker),
-        limits_(limits) {}
+        protocol_(protocol),
+        limits_(limits),
+        kept_(kept) {}
 
   enum class Ending { row, interrupted, solutionNotStarted };
 
@@ -133,31 +140,25 @@ class TestJudging {
 
     std::optional<TestRow> solved =
         rowOfSolution(test.name, ran, limits_, readBack(run.standardError, 4096));
-    if (solved) {
-      row = *solved;
-      keepIsolation(ran, row);
-      return Ending::row;
+    if (!solved) {
+      solved = runCheck(runner_, checker_, protocol_,
+                        {test.name, testFile, output, answerFile, here}, ran);
+      if (!solved) return Ending::interrupted;
     }
-    const std::string result = here + "/result.txt";
-    platform::ChildCommand check;
-    check.program = checker_;
-    check.arguments = {testFile, output, answerFile, result};
-    check.standardError = here + "/checker.txt";
-    check.limits.wallSeconds = 60;
-    check.trusted = true;
-    const platform::ChildOutcome checked = runner_.run(check);
-    if (checked.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
-    std::string ignored;
-    row = rowOfCheck(test.name, ran, checked,
-                     platform::readRegularFile(result, RESULT_FILE_LIMIT, ignored),
-                     readBack(here + "/checker.txt", RESULT_FILE_LIMIT));
-    if (row.verdict == Verdict::wrongAnswer) {
-      // What the solution said beside what the jury did, at a glance.
-      row.outputWord = firstWord(readBack(output, RESULT_FILE_LIMIT));
-      row.answerWord = firstWord(readBack(answerFile, RESULT_FILE_LIMIT));
-    }
+    row = *solved;
+    if (solutionRan) addRunEvidence(row, output, answerFile, run.standardError);
     keepIsolation(ran, row);
     return Ending::row;
+  }
+
+  // Keeps what the test's run left, when the user asked for it; a file
+  // that could not be kept is told in the row, which keeps its verdict.
+  // False then.
+  bool keep(const TestFile& test, TestRow& row) const {
+    std::string failure;
+    if (!kept_ || keepTestFiles(*kept_, work_ + "/" + test.name, test.name, failure)) return true;
+    row.comment += (row.comment.empty() ? "" : "; ") + ("not kept: " + shownLines(failure));
+    return false;
   }
 
  private:
@@ -189,7 +190,9 @@ class TestJudging {
   const std::vector<std::string>& solution_;
   const std::vector<std::string>& shownPaths_;
   const std::string checker_;
+  const CheckerProtocol protocol_;
   const platform::ChildLimits limits_;
+  platform::KeptFolder* const kept_;
 };
 
 // The report files asked for, claimed before any test is judged and
@@ -293,6 +296,19 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     reports.discard();
     return fail("cannot make a working folder");
   }
+  std::unique_ptr<platform::KeptFolder> kept;
+  if (!options.keep.empty() && !(kept = platform::claimKeptFolder(options.keep, failure))) {
+    reports.discard();
+    std::string ignored;
+    platform::removeTree(work, ignored);
+    return fail(failure);
+  }
+  // The kit's own checkers are known by their names; any other speaks the
+  // kit's protocol unless told otherwise.
+  const CheckerProtocol protocol =
+      options.checkerProtocol.empty()
+          ? protocolOfKitChecker(checker, KIT_PROGRAM_PREFIX)
+          : checkerProtocolNamed(options.checkerProtocol).value_or(CheckerProtocol::native);
 
   platform::ChildLimits limits;
   limits.cpuSeconds = options.cpuSeconds;
@@ -301,7 +317,8 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   limits.outputBytes = bytesOf(options.outputMebibytes);
   limits.processes = PROCESS_LIMIT;
   const bool colour = options.colour;
-  const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, limits);
+  const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, protocol,
+                            limits, kept.get());
 
   // Workers take the tests in order; this thread prints each row once it
   // and every row before it are done, and alone writes to the terminal, so
@@ -313,6 +330,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   // For the line of progress: the tests being judged, and how many are done.
   std::vector<char> running(tests.size(), 0);
   std::size_t judged = 0;
+  bool keptAll = true;
   std::size_t next = 0;
   bool stop = false;
   int startError = 0;
@@ -330,9 +348,11 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       bool ran = false;
       int error = 0;
       const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran, error);
+      const bool keptHere = ended != TestJudging::Ending::row || judging.keep(tests[index], row);
       std::lock_guard<std::mutex> lock(mutex);
       running[index] = 0;
       ++judged;
+      if (!keptHere) keptAll = false;
       if (ended == TestJudging::Ending::row) {
         rows[index] = row;
         solutionRan[index] = ran;
@@ -458,6 +478,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       return fail(failure);
     }
     reports.written(options.json);
+  }
+  if (!keptAll) {
+    return fail("not every test's files could be kept in " + options.keep + ": the rows say why");
   }
   const bool allAccepted = std::all_of(printed.begin(), printed.end(), [](const TestRow& row) {
     return row.verdict == Verdict::accepted;
