@@ -20,6 +20,7 @@
 #include "judge/report.h"
 #include "judge/run_evidence.h"
 #include "judge/test_listing.h"
+#include "kit/version.h"
 #include "platform/child_process.h"
 #include "platform/kept_folder.h"
 #include "platform/report_file.h"
@@ -449,24 +450,31 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   if (!options.html.empty()) {
     // The pictures are the judge's own reading of its tests.
     std::vector<std::string> pictures;
+    std::vector<std::optional<std::string>> juryAnswers;
     for (std::size_t i = 0; i < printed.size(); ++i) {
       const std::string test = folder + "/" + tests[i].name + ".tst";
       const validator::CheckedTest checked =
           validator::checkTest(readBack(test, problem::TEST_READ_LIMIT));
-      const validator::CheckedAnswer answer = validator::checkAnswer(
-          readBack(folder + "/" + tests[i].name + ".ans", problem::TEST_READ_LIMIT));
-      pictures.push_back(
-          checked.valid
-              ? visualiser::renderTestSvg(checked, tests[i].name + ".tst",
-                                          answer.valid ? std::optional(answer.value) : std::nullopt)
-              : "");
+      // The jury's answer stands beside the solution's in the opened
+      // picture, not in it, where it would read as the row's.
+      pictures.push_back(checked.valid ? visualiser::renderTestSvg(checked, tests[i].name + ".tst")
+                                       : "");
+      juryAnswers.push_back(
+          firstWord(readBack(folder + "/" + tests[i].name + ".ans", problem::TEST_READ_LIMIT)));
     }
     std::string summary = formatSummary(printed, false);
     summary.pop_back();
     if (!slowest.empty()) summary += ". " + slowest;
     if (!isolation.empty()) summary += ". " + isolation;
-    if (!platform::writeReportFile(options.html, formatHtml({options, printed, pictures, summary}),
-                                   failure)) {
+    const HtmlReport report{options,
+                            printed,
+                            pictures,
+                            summary,
+                            folder,
+                            kit::VERSION,
+                            utcMinute(std::chrono::system_clock::now()),
+                            juryAnswers};
+    if (!platform::writeReportFile(options.html, formatHtml(report), failure)) {
       reports.discard();
       return fail(failure);
     }

@@ -2,7 +2,9 @@
 // every row not accepted tells where the output parts from the answer and
 // what the solution said on standard error, safely, at the terminal, in
 // JSON and in HTML; --keep leaves each test's files in a folder of the
-// user's, and refuses one it could be made to write through.
+// user's, and refuses one it could be made to write through; the report
+// page names its folder, the kit and the time, and opens each picture
+// beside the verdict and the solution's answer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +63,25 @@ std::vector<std::string> filesUnder(const std::string& folder) {
     names.push_back(fs::relative(entry.path(), folder).string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string fromBase64(const std::string& text) {
+  static const std::string DIGITS =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  unsigned value = 0;
+  int bits = 0;
+  for (char c : text) {
+    const std::size_t digit = DIGITS.find(c);
+    if (digit == std::string::npos) break;
+    value = (value << 6) | static_cast<unsigned>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return bytes;
 }
 
 class JudgeEvidenceTest : public ::testing::Test {
@@ -242,6 +263,35 @@ TEST_F(JudgeEvidenceTest, AFileThatCannotBeKeptIsToldAndNoLinkIsWrittenThrough) 
             result.err);
   EXPECT_NE(std::string::npos, dir.read("rows.json").find("\"verdict\": \"WA\""));
   EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
+}
+
+// The page says which folder was judged even when it was named relative to
+// the current one, which kit judged it and when; the picture opens beside
+// the row's verdict and what the solution answered, and the picture itself
+// no longer holds the jury's answer as if it were the row's.
+TEST_F(JudgeEvidenceTest, TheReportNamesItsFolderAndOpensEachPictureOnWhatTheSolutionDid) {
+  generateOne();
+  RunOptions options;
+  options.workingDirectory = dir.path();
+  RunResult result =
+      run(JUDGE, {"--checker", CHECKER, "--html", "report.html", "tests", "--", FIXTURE, "wrong"},
+          options);
+  EXPECT_EQ(1, result.exitStatus) << result.err;
+  const std::string html = dir.read("report.html");
+  EXPECT_NE(std::string::npos, html.find("on the tests of <code>" + dir.file("tests") + "</code>"))
+      << html.substr(0, 2000);
+  EXPECT_TRUE(std::regex_search(
+      html, std::regex("<p class=\"generated\">Judged by judge [0-9]+\\.[0-9]+\\.[0-9]+ on "
+                       "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} UTC</p>")));
+  EXPECT_NE(std::string::npos,
+            html.find("<div class=\"opened\"><p>x_1 <span class=\"verdict\">WA</span></p><p>the "
+                      "solution answered <code>-1</code>; the jury's answer <code>" +
+                      jury + "</code></p><p>output -1, answer " + jury + "</p></div>"));
+  std::smatch picture;
+  ASSERT_TRUE(std::regex_search(html, picture, std::regex("base64,([A-Za-z0-9+/=]+)")));
+  const std::string svg = fromBase64(picture[1]);
+  EXPECT_NE(std::string::npos, svg.find("x_1.tst: ")) << svg.substr(0, 200);
+  EXPECT_EQ(std::string::npos, svg.find("answer " + jury)) << svg;
 }
 
 }  // namespace

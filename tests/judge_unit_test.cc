@@ -235,7 +235,7 @@ TEST(JudgeReport, EveryVerdictIsShownFromTheOneTable) {
                                                  std::string(shown.label).size()));
     EXPECT_NE(std::string::npos,
               formatJson({row}).find(std::string("\"class\": \"") + shown.cssClass + "\""));
-    const std::string html = formatHtml({options, {row}, {}, ""});
+    const std::string html = formatHtml({options, {row}, {}, "", "/t", "1.0", "now", {}});
     EXPECT_NE(std::string::npos, html.find(std::string("<tr class=\"") + shown.cssClass + "\">"));
     EXPECT_NE(std::string::npos, html.find(std::string(".") + shown.cssClass +
                                            " .verdict{background:" + shown.pageColour + "}"));
