@@ -13,6 +13,11 @@ namespace {
 constexpr int ICPC_ACCEPTED = 42;
 constexpr int ICPC_REJECTED = 43;
 
+// The comment of a check that failed, as the native checker's rows say it.
+std::string failedCheck(const std::string& why) {
+  return "check failed: " + why;
+}
+
 void give(TestRow& row, Verdict verdict) {
   row.verdict = verdict;
   row.label = presentationOf(verdict).label;
@@ -164,7 +169,7 @@ TestRow rowOfIcpcCheck(const std::string& test, const platform::ChildOutcome& so
   TestRow row = checkedRow(test, solution);
   using How = platform::ChildOutcome::How;
   if (checker.how != How::exited) {
-    row.comment = "check failed: " + notExited(checker);
+    row.comment = failedCheck(notExited(checker));
     return row;
   }
   if (checker.exitStatus == ICPC_ACCEPTED || checker.exitStatus == ICPC_REJECTED) {
@@ -172,8 +177,8 @@ TestRow rowOfIcpcCheck(const std::string& test, const platform::ChildOutcome& so
     row.comment = withoutLabel(shownLines(judgeMessage), row.label);
     return row;
   }
-  row.comment = "check failed: checker exit status " + std::to_string(checker.exitStatus) +
-                ", neither 42 nor 43";
+  row.comment = failedCheck("checker exit status " + std::to_string(checker.exitStatus) +
+                            ", neither 42 nor 43");
   const std::string shown = shownLines(judgeError.empty() ? checkerShowed : judgeError);
   if (!shown.empty()) row.comment += ": " + shown;
   return row;
@@ -185,35 +190,35 @@ TestRow rowOfCmsCheck(const std::string& test, const platform::ChildOutcome& sol
   TestRow row = checkedRow(test, solution);
   using How = platform::ChildOutcome::How;
   if (checker.how != How::exited) {
-    row.comment = "check failed: " + notExited(checker);
+    row.comment = failedCheck(notExited(checker));
     return row;
   }
   const std::string shownError = shownLines(standardError);
   if (checker.exitStatus != 0) {
-    row.comment = "check failed: checker exit status " + std::to_string(checker.exitStatus) +
-                  (shownError.empty() ? "" : ": " + shownError);
+    row.comment = failedCheck("checker exit status " + std::to_string(checker.exitStatus) +
+                              (shownError.empty() ? "" : ": " + shownError));
     return row;
   }
   const std::string_view scoreLine = firstLine(standardOutput);
   const std::string_view messageLine = firstLine(standardError);
   if (!wholeUtf8(scoreLine) || !wholeUtf8(messageLine)) {
-    row.comment = std::string("check failed: the checker's standard ") +
-                  (wholeUtf8(scoreLine) ? "error" : "output") + " is not UTF-8";
+    row.comment = failedCheck(std::string("the checker's standard ") +
+                              (wholeUtf8(scoreLine) ? "error" : "output") + " is not UTF-8");
     return row;
   }
   const std::optional<double> value = pythonFloat(stripped(scoreLine));
   if (!value) {
-    row.comment = "check failed: the checker's score is not a number: \"" +
-                  shownLines(std::string(stripped(scoreLine))) + "\"";
+    row.comment = failedCheck("the checker's score is not a number: \"" +
+                              shownLines(std::string(stripped(scoreLine))) + "\"");
     return row;
   }
   if (!(*value >= 0 && *value <= 1)) {
-    row.comment = "check failed: the checker's score " + score(*value) + " is not from 0 to 1";
+    row.comment = failedCheck("the checker's score " + score(*value) + " is not from 0 to 1");
     return row;
   }
   std::string message(stripped(messageLine));
   if (const std::string refused = refusedCharacter(message); !refused.empty()) {
-    row.comment = "check failed: CMS refuses the checker's message, which holds " + refused;
+    row.comment = failedCheck("CMS refuses the checker's message, which holds " + refused);
     return row;
   }
   // The stock messages CMS shows in the contestant's language.
