@@ -4,19 +4,26 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "judge/check_run.h"
+#include "judge/checker_protocol.h"
 #include "judge/html_report.h"
+#include "judge/kept_files.h"
 #include "judge/limit_number.h"
 #include "judge/progress_line.h"
 #include "judge/read_back.h"
 #include "judge/report.h"
+#include "judge/run_evidence.h"
 #include "judge/solution_environment.h"
 #include "judge/test_listing.h"
+#include "kit/version.h"
 #include "platform/child_process.h"
+#include "platform/kept_folder.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
 #include "problem/problem_facts.h"
@@ -50,8 +57,6 @@ std::string usablePath(const std::string& program) {
   return platform::absolutePath(program);
 }
 
-constexpr std::size_t RESULT_FILE_LIMIT = 64 * 1024;
-
 // One test, from its own folder under the work folder to its row. The
 // solution runs in a box whose one writable folder is a tmpfs of its own,
 // fresh for each test, at its slot's path (one per job); unboxed, it is the
@@ -64,7 +69,8 @@ class TestJudging {
   TestJudging(const Options& options, platform::ProcessRunner& runner, const std::string& folder,
               const std::string& work, const std::vector<std::string>& solution,
               const std::vector<std::string>& shownPaths, const std::string& checker,
-              const platform::ChildLimits& limits)
+              CheckerProtocol protocol, const platform::ChildLimits& limits,
+              platform::KeptFolder* kept)
       : options_(options),
         runner_(runner),
         folder_(folder),
@@ -72,7 +78,9 @@ class TestJudging {
         solution_(solution),
         shownPaths_(shownPaths),
         checker_(checker),
-        limits_(limits) {}
+        protocol_(protocol),
+        limits_(limits),
+        kept_(kept) {}
 
   enum class Ending { row, interrupted, solutionNotStarted };
 
@@ -135,31 +143,25 @@ class TestJudging {
 
     std::optional<TestRow> solved =
         rowOfSolution(test.name, ran, limits_, readBack(run.standardError, 4096));
-    if (solved) {
-      row = *solved;
-      keepIsolation(ran, row);
-      return Ending::row;
+    if (!solved) {
+      solved = runCheck(runner_, checker_, protocol_,
+                        {test.name, testFile, output, answerFile, here}, ran);
+      if (!solved) return Ending::interrupted;
     }
-    const std::string result = here + "/result.txt";
-    platform::ChildCommand check;
-    check.program = checker_;
-    check.arguments = {testFile, output, answerFile, result};
-    check.standardError = here + "/checker.txt";
-    check.limits.wallSeconds = 60;
-    check.trusted = true;
-    const platform::ChildOutcome checked = runner_.run(check);
-    if (checked.how == platform::ChildOutcome::interrupted) return Ending::interrupted;
-    std::string ignored;
-    row = rowOfCheck(test.name, ran, checked,
-                     platform::readRegularFile(result, RESULT_FILE_LIMIT, ignored),
-                     readBack(here + "/checker.txt", RESULT_FILE_LIMIT));
-    if (row.verdict == Verdict::wrongAnswer) {
-      // What the solution said beside what the jury did, at a glance.
-      row.outputWord = firstWord(readBack(output, RESULT_FILE_LIMIT));
-      row.answerWord = firstWord(readBack(answerFile, RESULT_FILE_LIMIT));
-    }
+    row = *solved;
+    if (solutionRan) addRunEvidence(row, output, answerFile, run.standardError);
     keepIsolation(ran, row);
     return Ending::row;
+  }
+
+  // Keeps what the test's run left, when the user asked for it; a file
+  // that could not be kept is told in the row, which keeps its verdict.
+  // False then.
+  bool keep(const TestFile& test, TestRow& row) const {
+    std::string failure;
+    if (!kept_ || keepTestFiles(*kept_, work_ + "/" + test.name, test.name, failure)) return true;
+    row.comment += (row.comment.empty() ? "" : "; ") + ("not kept: " + shownLines(failure));
+    return false;
   }
 
  private:
@@ -176,7 +178,9 @@ class TestJudging {
   const std::vector<std::string>& solution_;
   const std::vector<std::string>& shownPaths_;
   const std::string checker_;
+  const CheckerProtocol protocol_;
   const platform::ChildLimits limits_;
+  platform::KeptFolder* const kept_;
 };
 
 // The report files asked for, claimed before any test is judged and
@@ -280,6 +284,19 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     reports.discard();
     return fail("cannot make a working folder");
   }
+  std::unique_ptr<platform::KeptFolder> kept;
+  if (!options.keep.empty() && !(kept = platform::claimKeptFolder(options.keep, failure))) {
+    reports.discard();
+    std::string ignored;
+    platform::removeTree(work, ignored);
+    return fail(failure);
+  }
+  // The kit's own checkers are known by their names; any other speaks the
+  // kit's protocol unless told otherwise.
+  const CheckerProtocol protocol =
+      options.checkerProtocol.empty()
+          ? protocolOfKitChecker(checker, KIT_PROGRAM_PREFIX)
+          : checkerProtocolNamed(options.checkerProtocol).value_or(CheckerProtocol::native);
 
   platform::ChildLimits limits;
   limits.cpuSeconds = options.cpuSeconds;
@@ -288,7 +305,8 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   limits.outputBytes = bytesOf(options.outputMebibytes);
   limits.processes = PROCESS_LIMIT;
   const bool colour = options.colour;
-  const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, limits);
+  const TestJudging judging(options, runner, folder, work, solution, shownPaths, checker, protocol,
+                            limits, kept.get());
 
   // Workers take the tests in order; this thread prints each row once it
   // and every row before it are done, and alone writes to the terminal, so
@@ -297,6 +315,10 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   std::condition_variable done;
   std::vector<std::optional<TestRow>> rows(tests.size());
   std::vector<char> solutionRan(tests.size(), 0);
+  // For the line of progress: the tests being judged, and how many are done.
+  std::vector<char> running(tests.size(), 0);
+  std::size_t judged = 0;
+  bool keptAll = true;
   std::size_t next = 0;
   bool stop = false;
   int startError = 0;
@@ -308,12 +330,17 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
         std::lock_guard<std::mutex> lock(mutex);
         if (stop || next == tests.size()) return;
         index = next++;
+        running[index] = 1;
       }
       TestRow row;
       bool ran = false;
       int error = 0;
       const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran, error);
+      const bool keptHere = ended != TestJudging::Ending::row || judging.keep(tests[index], row);
       std::lock_guard<std::mutex> lock(mutex);
+      running[index] = 0;
+      ++judged;
+      if (!keptHere) keptAll = false;
       if (ended == TestJudging::Ending::row) {
         rows[index] = row;
         solutionRan[index] = ran;
@@ -327,8 +354,18 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   };
   out.write(formatHeader());
   out.flush();
-  ProgressLine progress(platform::standardOutputIsTerminal(), tests.size(),
+  std::vector<std::string> testNames;
+  for (const TestFile& test : tests) testNames.push_back(test.name);
+  ProgressLine progress(platform::standardOutputIsTerminal(), testNames,
                         ProgressLine::Clock::now());
+  // What the line shows, read while the lock is held.
+  auto progressNow = [&] {
+    std::vector<std::size_t> now;
+    for (std::size_t i = 0; i < running.size(); ++i) {
+      if (running[i]) now.push_back(i);
+    }
+    return progress.update(judged, now, ProgressLine::Clock::now());
+  };
 
   std::vector<TestRow> printed;
   std::vector<std::thread> workers;
@@ -340,7 +377,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       const auto ready = [&] { return stop || rows[printed.size()].has_value(); };
       if (progress.shown()) {
         if (!done.wait_for(lock, ProgressLine::STEP, ready)) {
-          const std::string shown = progress.update(printed.size(), ProgressLine::Clock::now());
+          const std::string shown = progressNow();
           lock.unlock();
           if (!shown.empty()) {
             out.write(shown);
@@ -354,11 +391,11 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       }
       if (!rows[printed.size()]) break;
       printed.push_back(*rows[printed.size()]);
-      lock.unlock();
       // The row takes the line of progress's place, and the line comes
       // back under it.
-      const std::string shown = progress.erase() + formatRow(printed.back(), colour) +
-                                progress.update(printed.size(), ProgressLine::Clock::now());
+      const std::string erase = progress.erase();
+      const std::string shown = erase + formatRow(printed.back(), colour) + progressNow();
+      lock.unlock();
       out.write(shown);
       out.flush();
       lock.lock();
@@ -400,24 +437,31 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
   if (!options.html.empty()) {
     // The pictures are the judge's own reading of its tests.
     std::vector<std::string> pictures;
+    std::vector<std::optional<std::string>> juryAnswers;
     for (std::size_t i = 0; i < printed.size(); ++i) {
       const std::string test = folder + "/" + tests[i].name + ".tst";
       const validator::CheckedTest checked =
           validator::checkTest(readBack(test, problem::TEST_READ_LIMIT));
-      const validator::CheckedAnswer answer = validator::checkAnswer(
-          readBack(folder + "/" + tests[i].name + ".ans", problem::TEST_READ_LIMIT));
-      pictures.push_back(
-          checked.valid
-              ? visualiser::renderTestSvg(checked, tests[i].name + ".tst",
-                                          answer.valid ? std::optional(answer.value) : std::nullopt)
-              : "");
+      // The jury's answer stands beside the solution's in the opened
+      // picture, not in it, where it would read as the row's.
+      pictures.push_back(checked.valid ? visualiser::renderTestSvg(checked, tests[i].name + ".tst")
+                                       : "");
+      juryAnswers.push_back(
+          firstWord(readBack(folder + "/" + tests[i].name + ".ans", problem::TEST_READ_LIMIT)));
     }
     std::string summary = formatSummary(printed, false);
     summary.pop_back();
     if (!slowest.empty()) summary += ". " + slowest;
     if (!isolation.empty()) summary += ". " + isolation;
-    if (!platform::writeReportFile(options.html, formatHtml({options, printed, pictures, summary}),
-                                   failure)) {
+    const HtmlReport report{options,
+                            printed,
+                            pictures,
+                            summary,
+                            folder,
+                            kit::VERSION,
+                            utcMinute(std::chrono::system_clock::now()),
+                            juryAnswers};
+    if (!platform::writeReportFile(options.html, formatHtml(report), failure)) {
       reports.discard();
       return fail(failure);
     }
@@ -429,6 +473,9 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       return fail(failure);
     }
     reports.written(options.json);
+  }
+  if (!keptAll) {
+    return fail("not every test's files could be kept in " + options.keep + ": the rows say why");
   }
   // A test the judge could not judge fails the judge, not the solution,
   // once every row and report is out.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "judge/checker_protocol.h"
 #include "judge/limit_number.h"
 #include "judge/solution_environment.h"
 
@@ -39,6 +40,16 @@ const char DESCRIPTION[] =
     "                         standard output\n"
     "  --checker PATH         the checker to run (default: the one built with the\n"
     "                         judge)\n"
+    "  --checker-protocol P   how the checker is called and read, as its contest\n"
+    "                         system does: native (the kit's own), icpc (an\n"
+    "                         output validator: exit 42 or 43, judgemessage.txt)\n"
+    "                         or cms (the score on standard output, the message\n"
+    "                         on standard error); by default icpc for the kit's\n"
+    "                         checker-icpc, cms for its checker-cms, else native\n"
+    "  --keep DIR             keep what each test's run left in DIR/x_N/: the\n"
+    "                         solution's output.txt and stderr.txt, the\n"
+    "                         checker's result; DIR is made, or must be an\n"
+    "                         empty folder of yours\n"
     "  --package DIR          judge the submissions of the problem package DIR;\n"
     "                         a limit given on the command line replaces the\n"
     "                         package's, --cpu-limit its time limit\n"
@@ -66,7 +77,8 @@ const char DESCRIPTION[] =
     "\n"
     "exit status: 0 every test accepted, 1 any test not accepted, 2 the\n"
     "judge's own error (bad options, no tests, a solution or checker that\n"
-    "cannot be started, a working folder it cannot make or remove, or a test\n"
+    "cannot be started, a --keep folder it refuses or could not keep every\n"
+    "test's files in, a working folder it cannot make or remove, or a test\n"
     "it could not judge: a FAIL row, its check or a step of its own failed,\n"
     "which is never a verdict on the solution), 128+N interrupted by signal\n"
     "N, after cleaning up. With a package: 0 every submission judged got\n"
@@ -127,7 +139,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                                                 : nullptr;
     const double smallest = word == "--cpu-limit" || word == "--wall-limit" ? MILLISECOND : BYTE;
     const bool text = word == "--checker" || word == "--json" || word == "--html" ||
-                      word == "--jobs" || word == "--package" || word == "--env";
+                      word == "--jobs" || word == "--package" || word == "--env" ||
+                      word == "--keep" || word == "--checker-protocol";
     if (!number && !text) return fail("unknown option '" + word + "'");
     if (!hasValue) {
       if (i + 1 >= arguments.size() || arguments[i + 1] == "--") {
@@ -145,11 +158,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       if (const std::string error = environmentEntryError(value); !error.empty())
         return fail(error);
       o.environment.push_back(value);
+    } else if (word == "--checker-protocol") {
+      if (!checkerProtocolNamed(value))
+        return fail("--checker-protocol takes native, icpc or cms, not '" + value + "'");
+      o.checkerProtocol = value;
     } else if (!number) {
       if (value.empty()) return fail(word + " needs a path");
       (word == "--checker" ? o.checker
        : word == "--json"  ? o.json
        : word == "--html"  ? o.html
+       : word == "--keep"  ? o.keep
                            : o.package) = value;
     } else if (!positiveNumber(value, *number, smallest)) {
       return fail(word + " takes a positive number of " +
@@ -184,7 +202,10 @@ std::string packageError(const Options& options) {
   if (options.files) return "--files does not apply to a package";
   if (!options.checker.empty())
     return "--checker does not apply to a package: its own output validator checks it";
+  if (!options.checkerProtocol.empty())
+    return "--checker-protocol does not apply to a package: its own output validator checks it";
   if (!options.html.empty()) return "--html does not apply to a package";
+  if (!options.keep.empty()) return "--keep does not apply to a package";
   if (options.jobs != 1) return "--jobs does not apply to a package: its tests run one at a time";
   return "";
 }

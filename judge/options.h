@@ -16,9 +16,12 @@ struct Options {
   double wallSeconds = 4;
   double memoryMebibytes = 256;
   double outputMebibytes = 64;
-  int jobs = 1;          // tests judged side by side
-  bool files = false;    // input.txt and output.txt in a fresh folder
-  std::string checker;   // empty: the checker built beside the judge
+  int jobs = 1;         // tests judged side by side
+  bool files = false;   // input.txt and output.txt in a fresh folder
+  std::string checker;  // empty: the checker built beside the judge
+  // native, icpc or cms; empty: told by the checker's name
+  std::string checkerProtocol;
+  std::string keep;      // empty: nothing of a run kept
   std::string json;      // empty: no machine-readable report
   std::string html;      // empty: no report page
   std::string package;   // a problem package to judge its own submissions on

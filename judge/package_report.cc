@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "judge/checker_protocol.h"
 #include "judge/verdict_presentation.h"
 
 namespace judge {
@@ -65,7 +66,8 @@ TestRow rowOfValidator(const std::string& test, const platform::ChildOutcome& so
     return rowOfCheckedRun(test, solution, Verdict::accepted);
   if (validator.how == How::exited && validator.exitStatus == 43) {
     TestRow row = rowOfCheckedRun(test, solution, Verdict::wrongAnswer);
-    row.comment = shownLines(judgeMessage);
+    // The kit's validator starts its message with the label the row has.
+    row.comment = withoutLabel(shownLines(judgeMessage), row.label);
     return row;
   }
   TestRow row = rowOfCheckedRun(test, solution, Verdict::checkFailed);

@@ -3,15 +3,35 @@
 #include <cstdio>
 
 namespace judge {
+namespace {
 
-std::string ProgressLine::update(std::size_t waitedFor, Clock::time_point now) {
+// The running tests' names take at most this much of the line; the rest
+// are counted.
+constexpr std::size_t NAMES_WIDTH = 24;
+
+}  // namespace
+
+std::string ProgressLine::update(std::size_t done, const std::vector<std::size_t>& running,
+                                 Clock::time_point now) {
   const Clock::duration elapsed = now - start_;
-  if (!shown_ || elapsed < AFTER || waitedFor >= tests_) return "";
+  if (!shown_ || elapsed < AFTER || done >= tests_.size()) return "";
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-  char text[96];
-  std::snprintf(text, sizeof text, "test %zu of %zu, %lld:%02lld elapsed", waitedFor + 1, tests_,
-                static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
-  const std::string line = text;
+  std::string line = std::to_string(done) + " of " + std::to_string(tests_.size()) + " done";
+  if (!running.empty()) {
+    std::string names;
+    std::size_t named = 0;
+    for (; named < running.size() && running[named] < tests_.size(); ++named) {
+      const std::string& name = tests_[running[named]];
+      if (named > 0 && names.size() + 1 + name.size() > NAMES_WIDTH) break;
+      names += (named > 0 ? " " : "") + name;
+    }
+    line += ", running " + names;
+    if (named < running.size()) line += " and " + std::to_string(running.size() - named) + " more";
+  }
+  char time[48];
+  std::snprintf(time, sizeof time, ", %lld:%02lld elapsed", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+  line += time;
   std::string bytes = "\r" + line;
   // A shorter line than the last leaves nothing of it behind.
   if (line.size() < onScreen_.size()) {

@@ -9,7 +9,6 @@
 #include "pcscreen/utf8.h"
 
 namespace judge {
-namespace {
 
 std::string signalName(int signal) {
   static const std::map<int, const char*> names = {
@@ -20,6 +19,8 @@ std::string signalName(int signal) {
   return "signal " + std::to_string(signal) +
          (name == names.end() ? std::string() : std::string(" (") + name->second + ")");
 }
+
+namespace {
 
 std::string seconds(double value) {
   char text[32];
@@ -322,10 +323,21 @@ std::string slowestLine(const std::vector<TestRow>& rows) {
 }
 
 std::string shownComment(const TestRow& row) {
-  if (!row.outputWord && !row.answerWord) return row.comment;
-  std::string words =
-      "output " + row.outputWord.value_or("empty") + ", answer " + row.answerWord.value_or("empty");
-  return row.comment.empty() ? words : row.comment + "; " + words;
+  std::string shown = row.comment;
+  auto add = [&](const std::string& part) {
+    if (!part.empty()) shown += (shown.empty() ? "" : "; ") + part;
+  };
+  if (row.difference) {
+    // Tokens that agree matter where the checker rejected the output.
+    const bool checked = row.verdict == Verdict::wrongAnswer ||
+                         row.verdict == Verdict::presentationError ||
+                         row.verdict == Verdict::partialCredit;
+    add(describeDifference(*row.difference, checked));
+  }
+  // A run-time error's comment tells its standard error already.
+  if (row.verdict != Verdict::runtimeError && !row.solutionError.empty())
+    add("stderr: " + row.solutionError);
+  return shown;
 }
 
 namespace {
@@ -374,6 +386,23 @@ std::string isolationLine(const std::vector<TestRow>& rows) {
          "no process maps can escape them";
 }
 
+namespace {
+
+// The first tokens that differ and the output's bytes there, each null when
+// there is none.
+std::string differenceJson(const std::optional<OutputDifference>& difference) {
+  auto text = [](const std::optional<std::string>& word) {
+    return word ? jsonQuoted(*word) : std::string("null");
+  };
+  const bool differs = difference && difference->token > 0;
+  return ", \"output_word\": " + (differs ? text(difference->outputWord) : "null") +
+         ", \"answer_word\": " + (differs ? text(difference->answerWord) : "null") +
+         ", \"differs_at_token\": " + (differs ? std::to_string(difference->token) : "null") +
+         ", \"output_bytes\": " + (difference ? jsonQuoted(difference->outputBytes) : "null");
+}
+
+}  // namespace
+
 std::string formatJson(const std::vector<TestRow>& rows) {
   std::string json = "[\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -389,8 +418,8 @@ std::string formatJson(const std::vector<TestRow>& rows) {
             ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") +
             ", \"isolation\": " + jsonQuoted(isolationName(row.isolation)) +
             ", \"class\": " + jsonQuoted(presentationOf(row.verdict).cssClass) +
-            ", \"output_word\": " + (row.outputWord ? jsonQuoted(*row.outputWord) : "null") +
-            ", \"answer_word\": " + (row.answerWord ? jsonQuoted(*row.answerWord) : "null") + "}" +
+            differenceJson(row.difference) + ", \"stderr\": " +
+            (row.solutionError.empty() ? "null" : jsonQuoted(row.solutionError)) + "}" +
             (i + 1 < rows.size() ? ",\n" : "\n");
   }
   return json + "]\n";

@@ -10,6 +10,7 @@
 
 #include "checklib/result_file.h"
 #include "checklib/verdict_codes.h"
+#include "judge/output_difference.h"
 #include "judge/verdict.h"
 #include "platform/child_process.h"
 
@@ -25,9 +26,14 @@ struct TestRow {
   std::string comment;            // UTF-8, one line
   std::optional<int> exitStatus;  // the solution's, when it exited
   std::optional<int> signal;      // the signal that ended the solution
-  // With a wrong answer: the first word of the solution's output and of the
-  // jury's answer, as firstWord makes them.
-  std::optional<std::string> outputWord, answerWord;
+  // With a test not accepted whose solution ran: where its output parts
+  // from the answer, and the first lines of its standard error as
+  // shownLines makes them.
+  std::optional<OutputDifference> difference;
+  std::string solutionError;
+  // When the solution ran: the first word of its output, as firstWord
+  // makes it; none when there is none.
+  std::optional<std::string> answered;
   // How the solution's run was kept, and why it was less than a box with
   // a cgroup (ChildOutcome's notes).
   platform::ChildOutcome::Isolation isolation = platform::ChildOutcome::Isolation::none;
@@ -76,8 +82,9 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
 
 std::string formatHeader();
 std::string formatRow(const TestRow& row, bool colour);
-// The comment a row shows: its own, and with a wrong answer the solution's
-// first word beside the jury's.
+// The comment a row shows: its own, where the output parts from the answer
+// (its bytes too when the checker rejected tokens that agree), and the
+// solution's standard error unless the comment tells it already.
 std::string shownComment(const TestRow& row);
 // The count of each verdict, and whether the solution was accepted: when
 // the judge could not judge a test, the line names it, and says the
@@ -93,6 +100,8 @@ std::string unjudgedError(const std::vector<TestRow>& rows);
 // The test the solution took longest on (CPU time), as a line for the
 // summary; empty when no test was run.
 std::string slowestLine(const std::vector<TestRow>& rows);
+// The signal's number and, when it has one, its name: "signal 11 (SIGSEGV)".
+std::string signalName(int signal);
 // Every row as JSON: an array of objects, one per test.
 std::string formatJson(const std::vector<TestRow>& rows);
 

@@ -2,8 +2,9 @@
 # A real browser renders the pictures: headless Chromium screenshots the
 # picture of x_1, its matrix alone and the judge's report page, and each
 # screenshot must show something and the three vertex colours, the matrix
-# its two kinds of cell too. Skipped, with status 77, where no chromium is
-# installed (scripts/install-deps.sh test installs Debian's).
+# its two kinds of cell too; the report fits a narrow window and a wide one.
+# Skipped, with status 77, where no chromium is installed
+# (scripts/install-deps.sh test installs Debian's).
 #   browser_render_test.sh TESTGEN VISUALISE JUDGE CHECKER SOLUTION PNG_COLOURS
 set -euo pipefail
 testgen=$1 visualise=$2 judge=$3 checker=$4 solution=$5 colours=$6
@@ -41,3 +42,24 @@ printf '%s\n' '<!DOCTYPE html><body style="margin:0;overflow:hidden">' \
   '<img src="x_1.svg" style="display:block;margin-left:-640px"></body>' > "$work/matrix.html"
 shoot "file://$work/matrix.html" matrix.png 600 724
 python3 "$colours" "$work/matrix.png" '#222222' '#AAAAAA' '#E69F00' '#56B4E9' '#009E73'
+
+# The report at 400 and 1200 px wide: no part of it, the pictures' column
+# included, is cut off or left to scroll sideways. A copy of the page with a
+# script that measures it (the page itself has none) marks its corner green
+# when everything fits, red when not; it measures again when the window
+# takes its size, which headless Chromium gives it after the page loads.
+measure='<script>const mark=document.createElement("div");function measure(){'
+measure+='const rows=document.querySelector(".rows");'
+measure+='let fits=rows.scrollWidth<=rows.clientWidth&&'
+measure+='document.documentElement.scrollWidth<=innerWidth;'
+measure+='for(const picture of document.querySelectorAll("img.thumbnail"))'
+measure+='fits=fits&&picture.getBoundingClientRect().right<=innerWidth;'
+measure+='mark.style.cssText="position:fixed;top:0;left:0;width:60px;height:60px;z-index:99;'
+measure+='background:"+(fits?"#00FF00":"#FF0000");document.body.appendChild(mark)}'
+measure+='addEventListener("load",measure);addEventListener("resize",measure)</script>'
+{ cat "$work/report.html"; printf '%s\n' "$measure"; } > "$work/measured.html"
+for width in 400 1200; do
+  shoot "file://$work/measured.html" "fits-$width.png" "$width" 900
+  python3 "$colours" "$work/fits-$width.png" '#00FF00' >/dev/null ||
+    { echo "FAILED: the report does not fit a window $width px wide"; exit 1; }
+done

@@ -576,7 +576,10 @@ TEST_F(JudgeTest, ALineOfProgressAtATerminalNeverInAPipe) {
                                               FIXTURE,        "sleep"};
   const auto shown = testing_support::runOnTerminal(JUDGE, arguments, dir.path());
   EXPECT_EQ(1, shown.exitStatus) << shown.screen;
-  EXPECT_NE(std::string::npos, shown.screen.find("\rtest 1 of 3, 0:0")) << shown.screen;
+  // Both tests running side by side are told, not only the one the rows
+  // wait for.
+  EXPECT_NE(std::string::npos, shown.screen.find("\r0 of 3 done, running x_1 x_2, 0:0"))
+      << shown.screen;
   const std::vector<std::string> lines = terminalLines(shown.screen);
   ASSERT_GE(lines.size(), 5u) << shown.screen;
   EXPECT_EQ(0u, lines[0].find("test   verdict")) << lines[0];

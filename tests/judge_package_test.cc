@@ -431,6 +431,10 @@ TEST_F(PackageTest, TheKitsOwnPackageKeepsEveryPromise) {
     EXPECT_NE(std::string::npos, rowOf(result.out, name).find(" kept ")) << name << result.out;
   }
   EXPECT_NE(std::string::npos, result.out.find("3 submissions: 3 kept - all as promised"));
+  // The validator's message starts with the label the details give already.
+  const std::string wrong = rowOf(result.out, "wrong_answer/wrong_example.cc");
+  EXPECT_NE(std::string::npos, wrong.find("  on sample/1: WA Неверный ответ")) << wrong;
+  EXPECT_EQ(std::string::npos, wrong.find("WA WA")) << wrong;
 }
 
 }  // namespace

@@ -302,7 +302,13 @@ TEST(PackageVerdict, OnlyExitStatus42AcceptsAnd43Rejects) {
   validator.exitStatus = 43;
   const TestRow wrong = rowOfValidator("sample/1", solution, validator, "WA 7\n\x1b[2J\n", "");
   EXPECT_EQ(Verdict::wrongAnswer, wrong.verdict);
-  EXPECT_EQ("WA 7  [2J", wrong.comment);
+  // The label that starts the kit's validator's message is shown once.
+  EXPECT_EQ("7  [2J", wrong.comment);
+  EXPECT_EQ("on sample/1: WA 7  [2J",
+            resultOfTests(submissionOf(Promise::wrongAnswer), {wrong}).details);
+  const TestRow own = rowOfValidator("sample/1", solution, validator, "WAITED 7\n", "");
+  EXPECT_EQ("on sample/1: WA WAITED 7",
+            resultOfTests(submissionOf(Promise::wrongAnswer), {own}).details);
   for (const int status : {0, 1, 2, 44}) {
     validator.exitStatus = status;
     const TestRow failed = rowOfValidator("sample/1", solution, validator, "", "bad answer\n");

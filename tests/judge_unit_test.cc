@@ -2,8 +2,10 @@
 // the rule that a failed check is never a verdict.
 #include <gtest/gtest.h>
 
+#include "judge/checker_protocol.h"
 #include "judge/html_report.h"
 #include "judge/options.h"
+#include "judge/output_difference.h"
 #include "judge/progress_line.h"
 #include "judge/report.h"
 #include "judge/test_listing.h"
@@ -31,6 +33,17 @@ TEST(JudgeOptions, ParsesTheCommandLine) {
   EXPECT_FALSE(defaults.files);
 }
 
+TEST(JudgeOptions, TakesTheCheckersProtocolAndAFolderToKeepIn) {
+  const auto parsed =
+      parseOptions({"--checker-protocol", "icpc", "--keep=kept", "t", "--", "./sol"});
+  ASSERT_EQ("", parsed.error);
+  EXPECT_EQ("icpc", parsed.options.checkerProtocol);
+  EXPECT_EQ("kept", parsed.options.keep);
+  const Options defaults = parseOptions({"t", "--", "s"}).options;
+  EXPECT_EQ("", defaults.checkerProtocol);
+  EXPECT_EQ("", defaults.keep);
+}
+
 TEST(JudgeOptions, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -49,6 +62,10 @@ TEST(JudgeOptions, RefusesBadCommandLines) {
       {"--jobs", "0", "t", "--", "s"},
       {"--jobs", "1x", "t", "--", "s"},
       {"--json", "--", "s"},
+      {"--checker-protocol", "kattis", "t", "--", "s"},
+      {"--checker-protocol=", "t", "--", "s"},
+      {"--keep", "--", "s"},
+      {"--keep=", "t", "--", "s"},
   };
   for (const auto& arguments : bad) {
     EXPECT_NE("", parseOptions(arguments).error) << ::testing::PrintToString(arguments);
@@ -171,23 +188,26 @@ TEST(JudgeReport, TheJsonRowsHoldEveryFigureAndEscapeTheComment) {
   TestRow wrong = jsonRow("x_3", "WA");
   wrong.verdict = Verdict::wrongAnswer;
   wrong.exitStatus = 0;
-  wrong.outputWord = "\"7\"";
-  wrong.answerWord = "1";
+  wrong.difference = OutputDifference{1, "\"7\"", "1", "\\\"7\\\"\\n", true};
+  wrong.solutionError = "debug: n = 5";
   crashed.comment = "say \"hi\" \\ \x01";
   EXPECT_EQ(
       "[\n"
       "  {\"test\": \"x_1\", \"verdict\": \"ok\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
       "0.500, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null, "
       "\"isolation\": \"box and cgroup\", \"class\": \"accepted\", \"output_word\": null, "
-      "\"answer_word\": null},\n"
+      "\"answer_word\": null, \"differs_at_token\": null, \"output_bytes\": null, \"stderr\": "
+      "null},\n"
       "  {\"test\": \"x_2\", \"verdict\": \"RE\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
       "0.500, \"peak_mib\": 3.0, \"comment\": \"say \\\"hi\\\" \\\\ \\u0001\", \"exit_status\": "
       "null, \"signal\": 11, \"isolation\": \"none\", \"class\": \"rejected\", \"output_word\": "
-      "null, \"answer_word\": null},\n"
+      "null, \"answer_word\": null, \"differs_at_token\": null, \"output_bytes\": null, "
+      "\"stderr\": null},\n"
       "  {\"test\": \"x_3\", \"verdict\": \"WA\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
       "0.500, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null, "
       "\"isolation\": \"none\", \"class\": \"rejected\", \"output_word\": \"\\\"7\\\"\", "
-      "\"answer_word\": \"1\"}\n"
+      "\"answer_word\": \"1\", \"differs_at_token\": 1, \"output_bytes\": "
+      "\"\\\\\\\"7\\\\\\\"\\\\n\", \"stderr\": \"debug: n = 5\"}\n"
       "]\n",
       formatJson({accepted, crashed, wrong}));
 }
@@ -222,13 +242,13 @@ TEST(JudgeReport, TheFirstWordIsBoundedAndSafe) {
 
 TEST(JudgeReport, AWrongAnswerShowsBothWordsBesideTheComment) {
   TestRow row;
+  row.verdict = Verdict::wrongAnswer;
   row.comment = "expected 1";
   EXPECT_EQ("expected 1", shownComment(row));
-  row.outputWord = "7";
-  row.answerWord = "1";
+  row.difference = OutputDifference{1, "7", "1", "7\\n", true};
   EXPECT_EQ("expected 1; output 7, answer 1", shownComment(row));
   row.comment.clear();
-  row.outputWord.reset();
+  row.difference->outputWord.reset();
   EXPECT_EQ("output empty, answer 1", shownComment(row));
 }
 
@@ -259,7 +279,7 @@ TEST(JudgeReport, EveryVerdictIsShownFromTheOneTable) {
                                                  std::string(shown.label).size()));
     EXPECT_NE(std::string::npos,
               formatJson({row}).find(std::string("\"class\": \"") + shown.cssClass + "\""));
-    const std::string html = formatHtml({options, {row}, {}, ""});
+    const std::string html = formatHtml({options, {row}, {}, "", "/t", "1.0", "now", {}});
     EXPECT_NE(std::string::npos, html.find(std::string("<tr class=\"") + shown.cssClass + "\">"));
     EXPECT_NE(std::string::npos, html.find(std::string(".") + shown.cssClass +
                                            " .verdict{background:" + shown.pageColour + "}"));
@@ -296,25 +316,206 @@ TEST(JudgeTests, TheListingTakesEveryTestAndRefusesWhatItCannotJudge) {
   }
 }
 
-// The line of progress at a terminal: none before half a second, then the
-// test waited for and the time, each rewrite covering all of the last, and
-// an erase that leaves nothing of it.
+// The line of progress at a terminal: none before half a second, then how
+// many tests are done, which run now and the time, each rewrite covering
+// all of the last, and an erase that leaves nothing of it.
 TEST(JudgeProgress, TheLineIsRewrittenInPlaceAndErasedWhole) {
   using namespace std::chrono_literals;
+  std::vector<std::string> names;
+  for (int n = 1; n <= 12; ++n) names.push_back("x_" + std::to_string(n));
   const ProgressLine::Clock::time_point start;
-  ProgressLine hidden(false, 12, start);
-  EXPECT_EQ("", hidden.update(0, start + 10s));
+  ProgressLine hidden(false, names, start);
+  EXPECT_EQ("", hidden.update(0, {0}, start + 10s));
   EXPECT_EQ("", hidden.erase());
 
-  ProgressLine line(true, 12, start);
-  EXPECT_EQ("", line.update(0, start + 400ms));
+  ProgressLine line(true, names, start);
+  EXPECT_EQ("", line.update(0, {0}, start + 400ms));
   EXPECT_EQ("", line.erase());
-  EXPECT_EQ("\rtest 1 of 12, 0:00 elapsed", line.update(0, start + 600ms));
-  EXPECT_EQ("\rtest 10 of 12, 1:15 elapsed", line.update(9, start + 75s));
-  EXPECT_EQ("\rtest 9 of 12, 1:16 elapsed \rtest 9 of 12, 1:16 elapsed",
-            line.update(8, start + 76s));
+  EXPECT_EQ("\r0 of 12 done, running x_1, 0:00 elapsed", line.update(0, {0}, start + 600ms));
+  EXPECT_EQ("\r9 of 12 done, running x_10, 1:15 elapsed", line.update(9, {9}, start + 75s));
+  EXPECT_EQ("\r9 of 12 done, 1:16 elapsed" + std::string(14, ' ') + "\r9 of 12 done, 1:16 elapsed",
+            line.update(9, {}, start + 76s));
   EXPECT_EQ("\r" + std::string(26, ' ') + "\r", line.erase());
   EXPECT_EQ("", line.erase());
-  // Once every row is printed there is nothing left to wait for.
-  EXPECT_EQ("", line.update(12, start + 80s));
+  // Once every test is done there is nothing left to wait for.
+  EXPECT_EQ("", line.update(12, {}, start + 80s));
+}
+
+// Side by side, every test running is told, not the one the rows wait for;
+// past a few names the rest are counted, so that the line stays short.
+TEST(JudgeProgress, TellsEveryTestRunningSideBySide) {
+  using namespace std::chrono_literals;
+  std::vector<std::string> names;
+  for (int n = 1; n <= 300; ++n) names.push_back("x_" + std::to_string(n));
+  const ProgressLine::Clock::time_point start;
+  const struct {
+    std::size_t done;
+    std::vector<std::size_t> running;
+    std::string line;
+  } cases[] = {
+      {0, {0, 1, 2, 3}, "0 of 300 done, running x_1 x_2 x_3 x_4, 0:01 elapsed"},
+      {1, {1, 3, 4, 5}, "1 of 300 done, running x_2 x_4 x_5 x_6, 0:01 elapsed"},
+      {40,
+       {40, 41, 42, 43, 44, 45, 46, 47},
+       "40 of 300 done, running x_41 x_42 x_43 x_44 x_45 and 3 more, 0:01 elapsed"},
+  };
+  for (const auto& c : cases) {
+    ProgressLine line(true, names, start);
+    EXPECT_EQ("\r" + c.line, line.update(c.done, c.running, start + 1s));
+  }
+}
+
+// Where the output parts from the answer: the first token that differs,
+// counted from 1, with "ends" where a file does; the bytes when the shown
+// words look alike, or when every token agrees and they are wanted; a cut
+// part compared only as far as it goes.
+TEST(JudgeDifference, TellsTheFirstTokenThatDiffersOrTheBytes) {
+  const std::string big(1 << 10, '5');
+  const struct {
+    std::string output;
+    bool outputWhole;
+    std::string answer;
+    std::string told;         // with the bytes wanted
+    std::string toldWithout;  // without
+  } cases[] = {
+      {"7\n", true, "1\r\n", "output 7, answer 1", "output 7, answer 1"},
+      {"", true, "1\r\n", "output empty, answer 1", "output empty, answer 1"},
+      {"1 2 3\n", true, "1 2 4\r\n", "token 3: output 3, answer 4", "token 3: output 3, answer 4"},
+      {"1 2\n", true, "1 2 4\r\n", "token 3: output ends, answer 4",
+       "token 3: output ends, answer 4"},
+      {"1\t2\n\n3", true, "1 2 3\r\n", "tokens as the answer's; output \"1\\t2\\n\\n3\"", ""},
+      {"1\x01 2\n", true, "1\x02 2", "output 1?, answer 1? (output \"1\\x01 2\\n\")",
+       "output 1?, answer 1? (output \"1\\x01 2\\n\")"},
+      {big + "6", true, big + "7",
+       "output " + std::string(24, '5') + "..., answer " + std::string(24, '5') + "... (output \"" +
+           std::string(32, '5') + "...\")",
+       "output " + std::string(24, '5') + "..., answer " + std::string(24, '5') + "... (output \"" +
+           std::string(32, '5') + "...\")"},
+      // A part cut in a token tells nothing of that token.
+      {"1 2 3", false, "1 2 3 4", "the first tokens as the answer's; output \"1 2 3\"", ""},
+      {"1 2 9", false, "1 3 9", "token 2: output 2, answer 3", "token 2: output 2, answer 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.output));
+    const OutputDifference difference = differenceOf(c.output, c.outputWhole, c.answer, true);
+    EXPECT_EQ(c.told, describeDifference(difference, true));
+    EXPECT_EQ(c.toldWithout, describeDifference(difference, false));
+  }
+}
+
+// The bytes written out are safe everywhere a row goes: no control byte, no
+// broken UTF-8, nothing invisible, and bounded.
+TEST(JudgeDifference, ShowsBytesEscapedAndBounded) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"1670\n", "1670\\n"},
+      {std::string("1\0\r\t\x1b\x7f", 6), "1\\x00\\r\\t\\x1b\\x7f"},
+      {"\"\\", "\\\"\\\\"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"\xff\xc3 \xc2\x9b", "\\xff\\xc3 \\xc2\\x9b"},
+      {"1\xc2\xa0"
+       "2\xe2\x80\x8b\xef\xbb\xbf",
+       "1\\u00a02\\u200b\\ufeff"},
+      {std::string(40, 'x'), std::string(32, 'x') + "..."},
+      // A character that would pass the bound is left out whole.
+      {std::string(31, 'x') + "\xc3\xa9", std::string(31, 'x') + "..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.shown, shownBytes(c.bytes, 32)) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(JudgeCheckerProtocol, TheKitsCheckersAreKnownByTheirNames) {
+  const struct {
+    const char* path;
+    CheckerProtocol protocol;
+  } cases[] = {
+      {"build/checker/checker-icpc", CheckerProtocol::icpc},
+      {"/usr/bin/cgkit-checker-icpc", CheckerProtocol::icpc},
+      {"checker-cms", CheckerProtocol::cms},
+      {"/usr/bin/cgkit-checker-cms", CheckerProtocol::cms},
+      {"/usr/bin/cgkit-checker", CheckerProtocol::native},
+      {"./my-checker-icpc", CheckerProtocol::native},
+      {"checker-icpc/validator", CheckerProtocol::native},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.protocol, protocolOfKitChecker(c.path, "cgkit-")) << c.path;
+  EXPECT_EQ(CheckerProtocol::icpc, checkerProtocolNamed("icpc"));
+  EXPECT_EQ(std::nullopt, checkerProtocolNamed("ICPC"));
+}
+
+// A CMS checker's outcome as CMS reads it: the first line of standard
+// output a float, the first line of standard error the message, stripped;
+// what CMS cannot take is a failed check, never a verdict.
+TEST(JudgeCheckerProtocol, ACmsCheckersOutcomeIsReadAsCmsReadsIt) {
+  platform::ChildOutcome exited;
+  exited.how = platform::ChildOutcome::exited;
+  const struct {
+    std::string out, err;
+    std::string label, comment;
+  } cases[] = {
+      {"1.0\n", "ok\n", "ok", ""},
+      {"1\n", "translate:success\n", "ok", "Output is correct"},
+      {"  0.0  \r\nignored\n", "WA Неверный ответ\nADMIN_MESSAGE: x\n", "WA", "Неверный ответ"},
+      {"+.25e0\n", "\ttranslate: partial \n", "PC", "score 0.25: Output is partially correct"},
+      {"0_5e-1\n", "", "PC", "score 0.5"},
+      {"-0\n", "no\n", "WA", "no"},
+      {"", "x\n", "FAIL",
+       "judge failed: the check failed: the checker's score is not a number: \"\""},
+      {"0x1p0\n", "x\n", "FAIL",
+       "judge failed: the check failed: the checker's score is not a number: \"0x1p0\""},
+      {"1__0\n", "x\n", "FAIL",
+       "judge failed: the check failed: the checker's score is not a number: \"1__0\""},
+      {"nan\n", "x\n", "FAIL",
+       "judge failed: the check failed: the checker's score nan is not from 0 to 1"},
+      {"-inf\n", "x\n", "FAIL",
+       "judge failed: the check failed: the checker's score -inf is not from 0 to 1"},
+      {"1.5\n", "x\n", "FAIL",
+       "judge failed: the check failed: the checker's score 1.5 is not from 0 to 1"},
+      {"1.0\n",
+       "a\x01"
+       "b\n",
+       "FAIL",
+       "judge failed: the check failed: CMS refuses the checker's message, which holds U+0001"},
+      {"1.0\n", "a\x7f\n", "FAIL",
+       "judge failed: the check failed: CMS refuses the checker's message, which holds U+007F"},
+      {"1.0\n", "\xc2\xbf?\n", "FAIL",
+       "judge failed: the check failed: CMS refuses the checker's message, which holds U+00BF"},
+      {"1.0\n", "\xc3\x80 fine\tand tab\n", "ok", "\xc3\x80 fine and tab"},
+      {"1.0\n", "\xff\n", "FAIL",
+       "judge failed: the check failed: the checker's standard error is not UTF-8"},
+      {"\xff\n", "ok\n", "FAIL",
+       "judge failed: the check failed: the checker's standard output is not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.out) + " " + ::testing::PrintToString(c.err));
+    const TestRow row = rowOfCmsCheck("x_1", exited, exited, c.out, c.err);
+    EXPECT_EQ(c.label, row.label);
+    EXPECT_EQ(c.comment, row.comment);
+  }
+  platform::ChildOutcome failed = exited;
+  failed.exitStatus = 1;
+  EXPECT_EQ("judge failed: the check failed: checker exit status 1: bad answer",
+            rowOfCmsCheck("x_1", exited, failed, "1.0\n", "bad answer\n").comment);
+}
+
+TEST(JudgeCheckerProtocol, AValidatorsExitStatusIsItsVerdict) {
+  platform::ChildOutcome exited;
+  exited.how = platform::ChildOutcome::exited;
+  platform::ChildOutcome validator = exited;
+  validator.exitStatus = 42;
+  EXPECT_EQ("ok", rowOfIcpcCheck("x_1", exited, validator, "ok\n", "", "").label);
+  EXPECT_EQ("", rowOfIcpcCheck("x_1", exited, validator, "ok\n", "", "").comment);
+  validator.exitStatus = 43;
+  const TestRow wrong = rowOfIcpcCheck("x_1", exited, validator, "WA Неверный ответ\n", "", "");
+  EXPECT_EQ("WA", wrong.label);
+  EXPECT_EQ("Неверный ответ", wrong.comment);
+  EXPECT_EQ("WAIT", rowOfIcpcCheck("x_1", exited, validator, "WAIT", "", "").comment);
+  validator.exitStatus = 0;
+  const TestRow failed = rowOfIcpcCheck("x_1", exited, validator, "ok\n", "", "said \x1b[2J\n");
+  EXPECT_EQ("FAIL", failed.label);
+  EXPECT_EQ("judge failed: the check failed: checker exit status 0, neither 42 nor 43: said  [2J",
+            failed.comment);
 }
