@@ -160,6 +160,15 @@ class TestJudging {
     return Ending::row;
   }
 
+  // Removes the test's own folder once its row is made, so that the tests
+  // judged side by side also remove their files side by side, not all on
+  // one thread at the end. What cannot be removed here is left to the
+  // working folder's removal, which says so.
+  void forget(const TestFile& test) const {
+    std::string ignored;
+    platform::removeTree(work_ + "/" + test.name, ignored);
+  }
+
  private:
   static void keepIsolation(const platform::ChildOutcome& ran, TestRow& row) {
     row.isolation = ran.isolation;
@@ -326,6 +335,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       bool ran = false;
       int error = 0;
       const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran, error);
+      judging.forget(tests[index]);
       std::lock_guard<std::mutex> lock(mutex);
       if (ended == TestJudging::Ending::row) {
         rows[index] = row;
