@@ -18,8 +18,9 @@
 // adds /dev, /proc and /tmp of its own, enters the root with pivot_root, and
 // says it is ready.
 //
-// Runs. Each run's standard streams come over the socket. The keeper forks
-// the program, which joins the cgroup, takes the streams as 0, 1 and 2
+// Runs. Each run's standard streams come over the socket. The keeper starts
+// the program as vfork(2) would, sharing its memory until the exec; it
+// joins the cgroup, takes the streams as 0, 1 and 2
 // (every other descriptor closes at exec), takes its limits, can gain no
 // privilege, and execs. An exec that fails comes back over a close-on-exec
 // pipe. When the program ends the keeper kills every process of the box
@@ -458,26 +459,53 @@ bool refreshScratch(const Prepared& prepared, Scratch& scratch) {
   return holdScratch(prepared, scratch) && ::chdir(prepared.workingDirectory.c_str()) == 0;
 }
 
+// Starts the program, which returns here only at its exec or its end. Not
+// fork(3): its handlers take locks of the judge's, which another of its
+// threads may have held when the keeper was cloned, and never lets go of in
+// the keeper's copy. Nor a copy of the keeper at all: the keeper holds a
+// copy of the whole judge's memory, which a fork would copy the page tables
+// of, once a run, only for the exec to throw them away. The program shares
+// the keeper's memory until its exec, on a stack in this frame, while the
+// keeper waits.
+pid_t startProgram(const Prepared& prepared, const int streams[3], const int execPipe[2]) {
+#ifdef KIT_SANITIZED
+  // The sanitizers take a stack of the child's own for a stack overflow and
+  // say so on standard error: a copy keeps them quiet.
+  const auto program =
+      static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+  if (program == 0) {
+    ::close(execPipe[0]);
+    runProgram(prepared, streams, execPipe[1]);
+  }
+  return program;
+#else
+  struct Start {
+    const Prepared* prepared;
+    const int* streams;
+    const int* execPipe;
+  } start{&prepared, streams, execPipe};
+  constexpr std::size_t STACK_SIZE = 64 * 1024;
+  alignas(64) char stack[STACK_SIZE];
+  const auto child = [](void* argument) -> int {
+    const Start& given = *static_cast<const Start*>(argument);
+    ::close(given.execPipe[0]);
+    runProgram(*given.prepared, given.streams, given.execPipe[1]);
+  };
+  return ::clone(child, stack + STACK_SIZE, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+#endif
+}
+
 KeeperReport runOnce(const Prepared& prepared, const int streams[3], std::int64_t& cpuBefore,
                      int socket) {
   KeeperReport record;
   int execPipe[2];
-  // Not fork(3): its handlers take locks of the judge's, which another of
-  // its threads may have held when the keeper was cloned, and never lets go
-  // of in the keeper's copy.
   const pid_t program =
-      ::pipe2(execPipe, O_CLOEXEC) == 0
-          ? static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr))
-          : -1;
+      ::pipe2(execPipe, O_CLOEXEC) == 0 ? startProgram(prepared, streams, execPipe) : -1;
   if (program < 0) {
     record.kind = KeeperReport::Kind::setupFailed;
     record.step = BoxStep::startSolution;
     record.error = errno;
     return record;
-  }
-  if (program == 0) {
-    ::close(execPipe[0]);
-    runProgram(prepared, streams, execPipe[1]);
   }
   ::close(execPipe[1]);
   int execError = 0;
