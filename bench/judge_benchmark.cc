@@ -6,14 +6,19 @@
 // posix_spawn. For --jobs 1, 4 and as many as there are processors (nproc):
 //   - the C loops and the dash loops, N side by side for --jobs N, each
 //     with an N-th of the tests;
-//   - judge --jobs N, every run boxed, and judge --jobs N --no-box.
+//   - judge --jobs N, every run boxed, and judge --jobs N --no-box;
+//   - where the loops' and the judge's files go on another file system than
+//     a tmpfs, judge --jobs N again with its working folder in /dev/shm
+//     (TMPDIR), which tells what its files of each test cost there.
 // Every way runs once in each round, in turn, so that a machine whose speed
 // drifts slows all of them alike; a figure is the median of the rounds, and
 // a ratio the median of the rounds' ratios. Last, the judge on one test
 // against --no-box on it: what making a box costs once per job.
 //   judge_benchmark BUILD_DIR DEFAULT_SIZES [TESTS [ROUNDS]]
 // Figures are printed, never judged: a slow machine does not fail anything.
+#include <linux/magic.h>
 #include <sched.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,8 +99,9 @@ int main(int argc, char** argv) {
   loops.dash = dir + "/loop.sh";
   if (!bench::writeDashLoop(loops.dash)) failed("cannot write the dash loop");
 
-  const auto judged = [&](std::vector<std::string> arguments) {
+  const auto judged = [&](std::vector<std::string> arguments, bool inMemory = false) {
     std::vector<std::string> command{judge, "--checker", loops.checker};
+    if (inMemory) command.insert(command.begin(), {"env", "TMPDIR=/dev/shm"});
     command.insert(command.end(), arguments.begin(), arguments.end());
     command.insert(command.end(), {"--", loops.solution});
     const auto run = runProcess(command, "", dir + "/judge.txt");
@@ -109,9 +115,17 @@ int main(int argc, char** argv) {
   std::vector<int> jobs{1, 4, processors()};
   std::sort(jobs.begin(), jobs.end());
   jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
-  enum Way { cLoop, dashLoop, boxed, unboxed, wayCount };
-  const char* const names[wayCount] = {"C posix_spawn loop", "dash loop", "judge",
-                                       "judge --no-box"};
+  enum Way { cLoop, dashLoop, boxed, unboxed, inMemory, wayCount };
+  const char* const names[wayCount] = {"C posix_spawn loop", "dash loop", "judge", "judge --no-box",
+                                       "judge, working in /dev/shm"};
+  // Whether the files already lie in a tmpfs, or there is none to compare.
+  const auto fileSystem = [](const std::string& path) {
+    struct statfs info {};
+    return ::statfs(path.c_str(), &info) == 0 ? info.f_type : 0;
+  };
+  const bool compareMemory =
+      fileSystem("/dev/shm") == TMPFS_MAGIC && fileSystem(dir) != TMPFS_MAGIC;
+  const int ways = compareMemory ? wayCount : inMemory;
   // seconds[N][way][round]
   std::map<int, std::vector<std::vector<double>>> seconds;
   for (int n : jobs) seconds[n].assign(wayCount, {});
@@ -125,6 +139,7 @@ int main(int argc, char** argv) {
       if (of[cLoop].back() < 0 || of[dashLoop].back() < 0) failed("a loop failed");
       of[boxed].push_back(judged({"--jobs", count, loops.tests}));
       of[unboxed].push_back(judged({"--jobs", count, "--no-box", loops.tests}));
+      if (compareMemory) of[inMemory].push_back(judged({"--jobs", count, loops.tests}, true));
     }
     one.push_back(judged({dir + "/one"}));
     oneUnboxed.push_back(judged({"--no-box", dir + "/one"}));
@@ -147,7 +162,7 @@ int main(int argc, char** argv) {
         (n == 1 ? ", one loop" : ", " + std::to_string(n) + " loops side by side");
     std::printf("%-36s %7s  %9s  %10s  %17s\n", title.c_str(), "seconds", "ms a test",
                 n == 1 ? "/ C loop" : "/ C loops", n == 1 ? "/ dash loop" : "/ dash loops");
-    for (int way = 0; way < wayCount; ++way) {
+    for (int way = 0; way < ways; ++way) {
       const double taken = median(seconds[n][way]);
       std::printf("  %-34s %7.3f  %9.3f  %10.2f  %17.2f\n", names[way], taken, taken / tests * 1000,
                   ratio(n, static_cast<Way>(way), cLoop),
@@ -166,6 +181,11 @@ int main(int argc, char** argv) {
       "the judge over the C loop, per test with --jobs 1: %.3f ms boxed, %.3f ms --no-box\n",
       (median(seconds[1][boxed]) - median(seconds[1][cLoop])) / tests * 1000,
       (median(seconds[1][unboxed]) - median(seconds[1][cLoop])) / tests * 1000);
+  if (compareMemory) {
+    std::printf("the working folder in %s, not /dev/shm, per test with --jobs 1: %.3f ms\n",
+                fs::temp_directory_path().c_str(),
+                (median(seconds[1][boxed]) - median(seconds[1][inMemory])) / tests * 1000);
+  }
   std::printf("making a box, once per job: %.2f ms (one test %.4f s against --no-box %.4f s)\n",
               (median(one) - median(oneUnboxed)) * 1000, median(one), median(oneUnboxed));
   fs::remove_all(dir);
