@@ -660,7 +660,10 @@ class PosixProcessRunner final : public ProcessRunner {
         interrupted(outcome);
         break;
       }
-      if (ended(tree.leader(), pidfd, ready, outcome)) break;
+      if (ended(tree.leader(), pidfd, ready, outcome)) {
+        if (outcome.how != ChildOutcome::runnerFailed) tree.leaderEnded();
+        break;
+      }
       if (!command.trusted) tree.sample(outcome.cpuSeconds, outcome.peakMemoryBytes);
       if (!outcome.killed) {
         const ChildOutcome::How overrun =

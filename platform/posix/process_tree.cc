@@ -87,7 +87,8 @@ std::vector<pid_t> childrenOf(pid_t pid) {
 }  // namespace
 
 std::vector<ProcessStat> ProcessTree::members() {
-  std::vector<pid_t> roots{leader_};
+  std::vector<pid_t> roots;
+  if (!leaderEnded_) roots.push_back(leader_);
   if (runs_) {
     // Read before the lock is taken, so that runs side by side never wait
     // on one another's reading of /proc. A run started since is no child
