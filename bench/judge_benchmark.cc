@@ -6,10 +6,11 @@
 // posix_spawn. For --jobs 1, 4 and as many as there are processors (nproc):
 //   - the C loops and the dash loops, N side by side for --jobs N, each
 //     with an N-th of the tests;
-//   - judge --jobs N, every run boxed, and judge --jobs N --no-box;
-//   - where the loops' and the judge's files go on another file system than
-//     a tmpfs, judge --jobs N again with its working folder in /dev/shm
-//     (TMPDIR), which tells what its files of each test cost there.
+//   - judge --jobs N, every run boxed, and judge --jobs N --no-box.
+// The tests, the loops' files and the judge's working folder lie in the
+// temporary folder (TMPDIR); where that is no tmpfs, every way runs again
+// with all of them in /dev/shm, which tells the judge's own cost from what
+// the disk costs both it and the loops.
 // Every way runs once in each round, in turn, so that a machine whose speed
 // drifts slows all of them alike; a figure is the median of the rounds, and
 // a ratio the median of the rounds' ratios. Last, the judge on one test
@@ -65,11 +66,19 @@ int main(int argc, char** argv) {
   const int tests = argc > 3 ? std::atoi(argv[3]) : 1000;
   const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
   if (tests < 1 || rounds < 1) failed("TESTS and ROUNDS are whole numbers from 1");
-  const std::string dir = fs::temp_directory_path() / "kit-judge-benchmark";
+  const std::string temporary = fs::temp_directory_path();
+  const auto fileSystem = [](const std::string& path) {
+    struct statfs info {};
+    return ::statfs(path.c_str(), &info) == 0 ? info.f_type : 0;
+  };
+  std::vector<std::string> places{temporary};
+  if (fileSystem(temporary) != TMPFS_MAGIC && fileSystem("/dev/shm") == TMPFS_MAGIC) {
+    places.push_back("/dev/shm");
+  }
+  const std::string dir = temporary + "/kit-judge-benchmark";
   fs::remove_all(dir);
   fs::create_directories(dir + "/tests");
   fs::create_directories(dir + "/one");
-  fs::create_directories(dir + "/loops");
   // testgen writes x_1 ... x_9; they are renumbered into one folder.
   for (int made = 0; made < tests; made += 9) {
     const std::string batch = dir + "/batch";
@@ -89,21 +98,33 @@ int main(int argc, char** argv) {
     fs::copy_file(dir + "/tests/x_" + std::to_string(std::min(tests, 9)) + kind,
                   dir + "/one/x_1" + kind);
   }
+  // Each place's own copy of the tests, the loops' folders and the script.
+  std::vector<bench::LoopSetting> loops;
+  for (const std::string& place : places) {
+    const std::string folder = place + "/kit-judge-benchmark";
+    if (folder != dir) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      fs::copy(dir + "/tests", folder + "/tests", fs::copy_options::recursive);
+    }
+    fs::create_directories(folder + "/loops");
+    bench::LoopSetting setting;
+    setting.solution = build + "/solution/solution";
+    setting.checker = build + "/checker/checker";
+    setting.tests = folder + "/tests";
+    setting.count = tests;
+    setting.scratch = folder + "/loops";
+    setting.dash = folder + "/loop.sh";
+    if (!bench::writeDashLoop(setting.dash)) failed("cannot write the dash loop");
+    loops.push_back(setting);
+  }
   const std::string judge = build + "/judge/judge";
-  bench::LoopSetting loops;
-  loops.solution = build + "/solution/solution";
-  loops.checker = build + "/checker/checker";
-  loops.tests = dir + "/tests";
-  loops.count = tests;
-  loops.scratch = dir + "/loops";
-  loops.dash = dir + "/loop.sh";
-  if (!bench::writeDashLoop(loops.dash)) failed("cannot write the dash loop");
-
-  const auto judged = [&](std::vector<std::string> arguments, bool inMemory = false) {
-    std::vector<std::string> command{judge, "--checker", loops.checker};
-    if (inMemory) command.insert(command.begin(), {"env", "TMPDIR=/dev/shm"});
+  // The judge's wall seconds, its working folder in the place given.
+  const auto judged = [&](std::vector<std::string> arguments, const std::string& place) {
+    std::vector<std::string> command{"env", "TMPDIR=" + place, judge, "--checker",
+                                     loops[0].checker};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    command.insert(command.end(), {"--", loops.solution});
+    command.insert(command.end(), {"--", loops[0].solution});
     const auto run = runProcess(command, "", dir + "/judge.txt");
     if (run.status != 0) {
       std::fprintf(stderr, "the judge did not accept: %s\n", run.err.c_str());
@@ -115,79 +136,74 @@ int main(int argc, char** argv) {
   std::vector<int> jobs{1, 4, processors()};
   std::sort(jobs.begin(), jobs.end());
   jobs.erase(std::unique(jobs.begin(), jobs.end()), jobs.end());
-  enum Way { cLoop, dashLoop, boxed, unboxed, inMemory, wayCount };
-  const char* const names[wayCount] = {"C posix_spawn loop", "dash loop", "judge", "judge --no-box",
-                                       "judge, working in /dev/shm"};
-  // Whether the files already lie in a tmpfs, or there is none to compare.
-  const auto fileSystem = [](const std::string& path) {
-    struct statfs info {};
-    return ::statfs(path.c_str(), &info) == 0 ? info.f_type : 0;
-  };
-  const bool compareMemory =
-      fileSystem("/dev/shm") == TMPFS_MAGIC && fileSystem(dir) != TMPFS_MAGIC;
-  const int ways = compareMemory ? wayCount : inMemory;
-  // seconds[N][way][round]
-  std::map<int, std::vector<std::vector<double>>> seconds;
-  for (int n : jobs) seconds[n].assign(wayCount, {});
+  enum Way { cLoop, dashLoop, boxed, unboxed, wayCount };
+  const char* const names[wayCount] = {"C posix_spawn loop", "dash loop", "judge",
+                                       "judge --no-box"};
+  // seconds[place][N][way][round]
+  std::vector<std::map<int, std::vector<std::vector<double>>>> seconds(places.size());
+  for (auto& of : seconds) {
+    for (int n : jobs) of[n].assign(wayCount, {});
+  }
   std::vector<double> one, oneUnboxed;
   for (int round = 0; round < rounds; ++round) {
-    for (int n : jobs) {
-      const std::string count = std::to_string(n);
-      auto& of = seconds[n];
-      of[cLoop].push_back(bench::cLoops(loops, n));
-      of[dashLoop].push_back(bench::dashLoops(loops, n));
-      if (of[cLoop].back() < 0 || of[dashLoop].back() < 0) failed("a loop failed");
-      of[boxed].push_back(judged({"--jobs", count, loops.tests}));
-      of[unboxed].push_back(judged({"--jobs", count, "--no-box", loops.tests}));
-      if (compareMemory) of[inMemory].push_back(judged({"--jobs", count, loops.tests}, true));
+    for (std::size_t at = 0; at < places.size(); ++at) {
+      const bench::LoopSetting& setting = loops[at];
+      for (int n : jobs) {
+        const std::string count = std::to_string(n);
+        auto& of = seconds[at][n];
+        of[cLoop].push_back(bench::cLoops(setting, n));
+        of[dashLoop].push_back(bench::dashLoops(setting, n));
+        if (of[cLoop].back() < 0 || of[dashLoop].back() < 0) failed("a loop failed");
+        of[boxed].push_back(judged({"--jobs", count, setting.tests}, places[at]));
+        of[unboxed].push_back(judged({"--jobs", count, "--no-box", setting.tests}, places[at]));
+      }
     }
-    one.push_back(judged({dir + "/one"}));
-    oneUnboxed.push_back(judged({"--no-box", dir + "/one"}));
+    one.push_back(judged({dir + "/one"}, temporary));
+    oneUnboxed.push_back(judged({"--no-box", dir + "/one"}, temporary));
   }
 
-  // The median of way's seconds over other's, round by round.
-  const auto ratio = [&](int n, Way way, Way other) {
-    std::vector<double> each;
-    for (int round = 0; round < rounds; ++round) {
-      each.push_back(seconds[n][way][static_cast<std::size_t>(round)] /
-                     seconds[n][other][static_cast<std::size_t>(round)]);
-    }
-    return median(each);
-  };
   std::printf("judging %d small tests: medians of %d rounds, every way once in each\n", tests,
               rounds);
-  for (int n : jobs) {
-    const std::string title =
-        "--jobs " + std::to_string(n) +
-        (n == 1 ? ", one loop" : ", " + std::to_string(n) + " loops side by side");
-    std::printf("%-36s %7s  %9s  %10s  %17s\n", title.c_str(), "seconds", "ms a test",
-                n == 1 ? "/ C loop" : "/ C loops", n == 1 ? "/ dash loop" : "/ dash loops");
-    for (int way = 0; way < ways; ++way) {
-      const double taken = median(seconds[n][way]);
-      std::printf("  %-34s %7.3f  %9.3f  %10.2f  %17.2f\n", names[way], taken, taken / tests * 1000,
-                  ratio(n, static_cast<Way>(way), cLoop),
-                  ratio(n, static_cast<Way>(way), dashLoop));
+  for (std::size_t at = 0; at < places.size(); ++at) {
+    auto& of = seconds[at];
+    // The median of way's seconds over other's, round by round.
+    const auto ratio = [&](int n, Way way, Way other) {
+      std::vector<double> each;
+      for (int round = 0; round < rounds; ++round) {
+        each.push_back(of[n][way][static_cast<std::size_t>(round)] /
+                       of[n][other][static_cast<std::size_t>(round)]);
+      }
+      return median(each);
+    };
+    std::printf("every file in %s\n", places[at].c_str());
+    for (int n : jobs) {
+      const std::string title =
+          "--jobs " + std::to_string(n) +
+          (n == 1 ? ", one loop" : ", " + std::to_string(n) + " loops side by side");
+      std::printf("%-36s %7s  %9s  %10s  %17s\n", title.c_str(), "seconds", "ms a test",
+                  n == 1 ? "/ C loop" : "/ C loops", n == 1 ? "/ dash loop" : "/ dash loops");
+      for (int way = 0; way < wayCount; ++way) {
+        const double taken = median(of[n][way]);
+        std::printf("  %-34s %7.3f  %9.3f  %10.2f  %17.2f\n", names[way], taken,
+                    taken / tests * 1000, ratio(n, static_cast<Way>(way), cLoop),
+                    ratio(n, static_cast<Way>(way), dashLoop));
+      }
     }
-  }
-  for (int n : jobs) {
-    if (n == 1) continue;
-    const auto speedUp = [&](Way way) { return median(seconds[1][way]) / median(seconds[n][way]); };
+    for (int n : jobs) {
+      if (n == 1) continue;
+      const auto speedUp = [&](Way way) { return median(of[1][way]) / median(of[n][way]); };
+      std::printf(
+          "from --jobs 1 to --jobs %d: the judge %.2f times faster, --no-box %.2f, %d C "
+          "loops %.2f, %d dash loops %.2f\n",
+          n, speedUp(boxed), speedUp(unboxed), n, speedUp(cLoop), n, speedUp(dashLoop));
+    }
     std::printf(
-        "from --jobs 1 to --jobs %d: the judge %.2f times faster, --no-box %.2f, %d C "
-        "loops %.2f, %d dash loops %.2f\n",
-        n, speedUp(boxed), speedUp(unboxed), n, speedUp(cLoop), n, speedUp(dashLoop));
-  }
-  std::printf(
-      "the judge over the C loop, per test with --jobs 1: %.3f ms boxed, %.3f ms --no-box\n",
-      (median(seconds[1][boxed]) - median(seconds[1][cLoop])) / tests * 1000,
-      (median(seconds[1][unboxed]) - median(seconds[1][cLoop])) / tests * 1000);
-  if (compareMemory) {
-    std::printf("the working folder in %s, not /dev/shm, per test with --jobs 1: %.3f ms\n",
-                fs::temp_directory_path().c_str(),
-                (median(seconds[1][boxed]) - median(seconds[1][inMemory])) / tests * 1000);
+        "the judge over the C loop, per test with --jobs 1: %.3f ms boxed, %.3f ms --no-box\n",
+        (median(of[1][boxed]) - median(of[1][cLoop])) / tests * 1000,
+        (median(of[1][unboxed]) - median(of[1][cLoop])) / tests * 1000);
   }
   std::printf("making a box, once per job: %.2f ms (one test %.4f s against --no-box %.4f s)\n",
               (median(one) - median(oneUnboxed)) * 1000, median(one), median(oneUnboxed));
-  fs::remove_all(dir);
+  for (const std::string& place : places) fs::remove_all(place + "/kit-judge-benchmark");
   return 0;
 }
