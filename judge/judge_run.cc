@@ -164,6 +164,15 @@ class TestJudging {
     return false;
   }
 
+  // Removes the test's own folder once its row is made, so that the tests
+  // judged side by side also remove their files side by side, not all on
+  // one thread at the end. What cannot be removed here is left to the
+  // working folder's removal, which says so.
+  void forget(const TestFile& test) const {
+    std::string ignored;
+    platform::removeTree(work_ + "/" + test.name, ignored);
+  }
+
  private:
   static void keepIsolation(const platform::ChildOutcome& ran, TestRow& row) {
     row.isolation = ran.isolation;
@@ -337,6 +346,7 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
       int error = 0;
       const TestJudging::Ending ended = judging.judge(tests[index], slot, row, ran, error);
       const bool keptHere = ended != TestJudging::Ending::row || judging.keep(tests[index], row);
+      judging.forget(tests[index]);
       std::lock_guard<std::mutex> lock(mutex);
       running[index] = 0;
       ++judged;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release kit and measures each protocol's checker against cat on
 # a huge output, their peak memory, and the instructions of an ordinary small
-# run; then the judge on 200 small tests against a plain loop of solution and
-# checker, with one job and with four, and what its box costs a test.
+# run; then the judge on 1000 small tests against the tightest loops of solution
+# and checker (a dash script and a C posix_spawn loop), with one job, four and
+# one per processor, boxed and --no-box.
 #   scripts/benchmark.sh [MEBIBYTES]   (default 1024; needs that much free disk)
 # The build is build/bench (cmake --preset bench).
 set -euo pipefail
@@ -18,5 +19,5 @@ scripts/install-deps.sh benchmark
 kit_build bench
 kit_step "measuring the checkers on $mebibytes MiB of output"
 build/bench/bench/checker_benchmark build/bench/checker "$mebibytes"
-kit_step "measuring the judge on 200 small tests"
+kit_step "measuring the judge on 1000 small tests against the tightest loops"
 build/bench/bench/judge_benchmark build/bench testgen/default-sizes.txt

@@ -14,7 +14,7 @@
 #                                       xmllint and chromium (the pictures),
 #                                       the Python modules CMS's code imports, for
 #                                       Debian's python3 (scripts/lib/cms-modules.sh)
-#   scripts/install-deps.sh benchmark   build, plus Google Benchmark, valgrind
+#   scripts/install-deps.sh benchmark   build, plus Google Benchmark, valgrind, dash
 # Several jobs may be named; the default is build. As root it runs apt-get,
 # else through sudo; with neither, it prints the apt-get line to run as root
 # and exits 1.
@@ -84,6 +84,7 @@ for job in "${@:-build}"; do
       build
       want libbenchmark-dev test -f /usr/include/benchmark/benchmark.h
       want valgrind has valgrind
+      want dash has dash
       ;;
     *) kit_usage_error "no such job: $job (build, package, fuzz, test or benchmark)" ;;
   esac

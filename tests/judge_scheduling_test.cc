@@ -139,6 +139,9 @@ class FakeRunner final : public platform::ProcessRunner {
     std::string test;
     bool checker = false;
     bool afterInterrupt = false;  // asked for after an interrupt had come
+    // What the judge's working folder (the one above the solution's)
+    // held when the solution's run was asked for.
+    std::set<std::string> workEntries;
   };
 
   FakeRunner(std::string checker, std::string testsFolder, const RecordingOutput& out)
@@ -149,9 +152,17 @@ class FakeRunner final : public platform::ProcessRunner {
   ChildOutcome run(const ChildCommand& command) override {
     const bool isChecker = command.program == checker_;
     const std::string test = testOf(command, isChecker);
+    std::set<std::string> workEntries;
+    if (!isChecker) {
+      std::error_code error;
+      for (const auto& entry :
+           fs::directory_iterator(fs::path(command.workingDirectory).parent_path(), error)) {
+        workEntries.insert(entry.path().filename().string());
+      }
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      runs_.push_back({command, test, isChecker, interruptedBy_ != 0});
+      runs_.push_back({command, test, isChecker, interruptedBy_ != 0, workEntries});
       if (interruptedBy_ != 0) return interrupted();
       ++inFlight_;
     }
@@ -926,6 +937,27 @@ TEST_F(JudgeScheduling, ATestThatNeverRanLeavesTheIsolationLineAlone) {
 // never trusted, under the options' limits, shown the files its arguments
 // name; the checker never boxed, reading the test, the solution's output
 // and the answer.
+// A test's files go once its row is made: a long test set never holds
+// them all at once, and jobs side by side remove them side by side.
+TEST_F(JudgeScheduling, NoFileOfAnEarlierTestIsLeftWhenATestRuns) {
+  addTests(4);
+  for (bool box : {true, false}) {
+    SCOPED_TRACE(box ? "boxed" : "--no-box");
+    judge::Options options = optionsFor();
+    options.box = box;
+    const Judged judged = runOnFake(options);
+    EXPECT_EQ(0, judged.status) << judged.err;
+    const auto solutions = judged.solutionRuns();
+    ASSERT_EQ(4u, solutions.size());
+    for (std::size_t i = 0; i < solutions.size(); ++i) {
+      for (const std::string& earlier : testNames(1, static_cast<int>(i))) {
+        EXPECT_EQ(0u, solutions[i].workEntries.count(earlier))
+            << earlier << " is left when " << solutions[i].test << " runs";
+      }
+    }
+  }
+}
+
 TEST_F(JudgeScheduling, TheCommandsCarryTheOptions) {
   addTests(1);
   const std::string data = dir_.write("data.txt", "3\n");

@@ -881,8 +881,23 @@ bool BoxCgroup::killAll() {
   return false;
 }
 
+bool BoxCgroup::emptyAtOnce() const {
+  std::string text;
+  if (version_ == 1) {
+    const int pids = folderOf("pids");
+    return pids >= 0 &&
+           readFile(folders_[static_cast<std::size_t>(pids)].path + "/pids.current", text) == 0 &&
+           parseCgroupNumber(text) == 0u;
+  }
+  return readFile(folders_[0].path + "/cgroup.events", text) == 0 &&
+         parseCgroupKey(text, "populated") == 0u;
+}
+
 bool BoxCgroup::reset(std::string& why) {
-  if (!killAll()) {
+  // A box's keeper has reaped every process of its run before the next one
+  // comes: one read says the cgroup is empty, where killAll() lists every
+  // hierarchy's processes and folders.
+  if (!emptyAtOnce() && !killAll()) {
     why = "processes of the box would not die";
     return false;
   }

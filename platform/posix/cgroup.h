@@ -177,6 +177,9 @@ class BoxCgroup {
   // hierarchy or in one; false when a list could not be read.
   bool members(std::vector<int>& pids, bool everyHierarchy) const;
   bool holds(int pid) const;  // whether /proc says the process is in it
+  // Whether no process is in it nor below it, told by one file (v1's
+  // pids.current, v2's cgroup.events); false when it cannot be told.
+  bool emptyAtOnce() const;
   bool inBox(const std::string& procCgroupFile) const;
   void signalAll(const std::vector<int>& pids) const;
   bool freeze(bool frozen);

@@ -40,7 +40,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -138,7 +137,9 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 // this thread waits until it has exec'd or failed, so that no page table is
 // copied (a fork of a large process with several threads is slow, and
 // holds up the others). The child only makes system calls on what it is
-// handed.
+// handed, on a stack in this thread's frame, which is idle until then: an
+// mmap and munmap of one would take the process's memory map for writing
+// and have the kernel flush the other threads' TLBs, once a run.
 pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, const int fds[3],
             int reportFd, const std::vector<int>* cgroupJoin) {
 #ifdef KIT_SANITIZED
@@ -157,20 +158,13 @@ pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, c
     const std::vector<int>* cgroupJoin;
   } start{&command, argv, envp, fds, reportFd, cgroupJoin};
   constexpr std::size_t STACK_SIZE = 64 * 1024;
-  void* stack = ::mmap(nullptr, STACK_SIZE, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) return -1;
+  alignas(64) char stack[STACK_SIZE];
   const auto child = [](void* argument) -> int {
     const Start& given = *static_cast<const Start*>(argument);
     startInChild(*given.command, given.argv, given.envp, given.fds, given.reportFd,
                  given.cgroupJoin);
   };
-  const pid_t pid = ::clone(child, static_cast<char*>(stack) + STACK_SIZE,
-                            CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
-  const int error = errno;
-  ::munmap(stack, STACK_SIZE);
-  errno = error;
-  return pid;
+  return ::clone(child, stack + STACK_SIZE, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
 #endif
 }
 
@@ -795,7 +789,10 @@ class PosixProcessRunner final : public ProcessRunner {
         interrupted(outcome);
         break;
       }
-      if (ended(tree.leader(), pidfd, ready, outcome)) break;
+      if (ended(tree.leader(), pidfd, ready, outcome)) {
+        if (outcome.how != ChildOutcome::runnerFailed) tree.leaderEnded();
+        break;
+      }
       if (cgroup) {
         takeCgroupUsage(*cgroup, outcome, memoryLimitHit);
       } else if (!command.trusted) {

@@ -109,13 +109,18 @@ void reapOrphans(RunRegistry& runs) {
 }
 
 std::vector<ProcessStat> ProcessTree::members() {
-  std::vector<pid_t> roots{leader_};
+  std::vector<pid_t> roots;
+  if (!leaderEnded_) roots.push_back(leader_);
   if (runs_) {
+    // Read before the lock is taken, so that runs side by side never wait
+    // on one another's reading of /proc. A run started since is no child
+    // seen here, or one the registry lists, or still starting.
+    const std::vector<pid_t> children = childrenOf(::getpid());
     std::lock_guard<std::mutex> lock(runs_->mutex());
     // An orphan the tree was never seen to have is its own when no other
     // run goes on.
     const bool alone = runs_->leaders().size() == 1 && runs_->starting() == 0;
-    for (pid_t pid : childrenOf(::getpid())) {
+    for (pid_t pid : children) {
       if (pid != leader_ && !runs_->leaders().count(pid) && (alone || known_.count(pid))) {
         roots.push_back(pid);
       }

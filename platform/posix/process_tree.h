@@ -57,6 +57,10 @@ class ProcessTree {
   }
 
   pid_t leader() const { return leader_; }
+  // The leader has ended, all its threads with it (its end was seen): what
+  // is left of the tree are its orphans, and its own files in /proc are no
+  // longer read, which would have the kernel drop them again at its reaping.
+  void leaderEnded() { leaderEnded_ = true; }
   // One look: raises cpuSeconds and peakMemoryBytes to what the tree shows.
   void sample(double& cpuSeconds, std::uint64_t& peakMemoryBytes);
   // Kills every live member but the leader's zombie and reaps the orphans
@@ -75,6 +79,7 @@ class ProcessTree {
   pid_t leader_;
   RunRegistry* runs_;  // none: no orphan of this process's is the tree's
   bool countLeader_ = true;
+  bool leaderEnded_ = false;
   std::set<pid_t> known_;  // every process seen in the tree
   double reapedSeconds_ = 0;
   unsigned long long maxTicks_ = 0;
