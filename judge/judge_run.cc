@@ -27,7 +27,7 @@
 #include "platform/report_file.h"
 #include "platform/work_files.h"
 #include "problem/problem_facts.h"
-#include "validator/test_format.h"
+#include "problem/test_format.h"
 #include "visualiser/test_picture.h"
 
 namespace judge {
@@ -440,8 +440,8 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     std::vector<std::optional<std::string>> juryAnswers;
     for (std::size_t i = 0; i < printed.size(); ++i) {
       const std::string test = folder + "/" + tests[i].name + ".tst";
-      const validator::CheckedTest checked =
-          validator::checkTest(readBack(test, problem::TEST_READ_LIMIT));
+      const problem::CheckedTest checked =
+          problem::checkTest(readBack(test, problem::TEST_READ_LIMIT));
       // The jury's answer stands beside the solution's in the opened
       // picture, not in it, where it would read as the row's.
       pictures.push_back(checked.valid ? visualiser::renderTestSvg(checked, tests[i].name + ".tst")

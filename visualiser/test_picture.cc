@@ -50,7 +50,7 @@ struct Point {
 
 // The vertices in colour order, ties by number: the order of the circle's
 // arcs and of the matrix's rows and columns.
-std::vector<int> colourOrder(const validator::CheckedTest& test) {
+std::vector<int> colourOrder(const problem::CheckedTest& test) {
   std::vector<int> order(test.vertices);
   for (int i = 0; i < test.vertices; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -63,7 +63,7 @@ struct Block {
   int colour, start, length;
 };
 
-std::vector<Block> colourBlocks(const validator::CheckedTest& test, const std::vector<int>& order) {
+std::vector<Block> colourBlocks(const problem::CheckedTest& test, const std::vector<int>& order) {
   std::vector<Block> blocks;
   for (int i = 0; i < test.vertices; ++i) {
     const int colour = test.colour[order[i]];
@@ -76,7 +76,7 @@ std::vector<Block> colourBlocks(const validator::CheckedTest& test, const std::v
 // The vertices on a circle, the first at the top, clockwise, in three arcs
 // by colour with a gap between arcs: the edges whose ends differ in colour
 // then run between arcs and the others stay within one.
-std::vector<Point> placeVertices(const validator::CheckedTest& test, const std::vector<int>& order,
+std::vector<Point> placeVertices(const problem::CheckedTest& test, const std::vector<int>& order,
                                  std::size_t groups, double radius) {
   const int n = test.vertices;
   const double gap = groups > 1 ? 1.5 : 0;  // in vertex spacings
@@ -117,7 +117,7 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
 // colour, the others those between two. A cell is one unit of a scaled
 // group, and each kind of cell is one path of horizontal strokes, a stroke
 // per run of cells of that kind in a row.
-std::string matrixSvg(const validator::CheckedTest& test, const std::vector<int>& order,
+std::string matrixSvg(const problem::CheckedTest& test, const std::vector<int>& order,
                       const std::vector<Block>& blocks) {
   const int n = test.vertices;
   if (n == 0) return "";
@@ -244,7 +244,7 @@ std::string xmlText(std::string_view text) {
   return out;
 }
 
-std::string renderTestSvg(const validator::CheckedTest& test, std::string_view title,
+std::string renderTestSvg(const problem::CheckedTest& test, std::string_view title,
                           std::optional<std::int64_t> answer) {
   const int n = test.vertices;
   // Small vertices for a dense test, so that its edges still show.
