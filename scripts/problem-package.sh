@@ -116,7 +116,7 @@ runner_only=" $(sed -n '/^kit_library(\(platform_runner\|process_records\) /,/)/
   platform/CMakeLists.txt | { grep -o '[a-z_/]*\.cc' || true; } | sed 's/\.cc$//' | tr '\n' ' ')"
 [[ $runner_only == *posix_process_runner* ]] || die "no runner sources in platform/CMakeLists.txt"
 library=()
-for source in checklib/* pcscreen/* platform/* platform/posix/*; do
+for source in checklib/* pcscreen/* text/* platform/* platform/posix/*; do
   [[ $source == *.h || $source == *.cc ]] || continue
   stem=${source#platform/}
   [[ $source == platform/* && $runner_only == *" ${stem%.*} "* ]] && continue

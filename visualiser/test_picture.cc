@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 #include "visualiser/edge_trails.h"
 
 namespace visualiser {
@@ -234,7 +234,7 @@ std::string xmlText(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    const std::size_t length = text::utf8CharacterAt(text, i);
     // U+FFFE and U+FFFF are whole characters, but none that XML allows.
     const std::string_view character = text.substr(i, length);
     const bool allowed = character != "\xEF\xBF\xBE" && character != "\xEF\xBF\xBF";
