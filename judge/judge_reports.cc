@@ -9,7 +9,7 @@
 #include "judge/report.h"
 #include "kit/version.h"
 #include "problem/problem_facts.h"
-#include "validator/test_format.h"
+#include "problem/test_format.h"
 #include "visualiser/test_picture.h"
 
 namespace judge {
@@ -23,8 +23,8 @@ std::string pageOf(const Options& options, const JudgePlan& plan, const std::vec
   std::vector<std::optional<std::string>> juryAnswers;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string name = plan.folder + "/" + plan.tests[i].name;
-    const validator::CheckedTest checked =
-        validator::checkTest(readBack(name + ".tst", problem::TEST_READ_LIMIT));
+    const problem::CheckedTest checked =
+        problem::checkTest(readBack(name + ".tst", problem::TEST_READ_LIMIT));
     // The jury's answer stands beside the solution's in the opened
     // picture, not in it, where it would read as the row's.
     pictures.push_back(

@@ -44,9 +44,10 @@ class OrderedScheduler {
     std::vector<Result> shown;
     std::optional<Result> stoppedBy;
   };
-  static Ran run(std::size_t count, int jobs, const Work& work, const Stops& stops,
-                 const Shown& shown, const Tick& tick = nullptr,
-                 std::chrono::steady_clock::duration every = std::chrono::steady_clock::duration(0)) {
+  static Ran run(
+      std::size_t count, int jobs, const Work& work, const Stops& stops, const Shown& shown,
+      const Tick& tick = nullptr,
+      std::chrono::steady_clock::duration every = std::chrono::steady_clock::duration(0)) {
     std::mutex mutex;
     std::condition_variable done;
     std::vector<std::optional<Result>> results(count);

@@ -6,7 +6,7 @@
 
 #include "judge/verdict_presentation.h"
 #include "pcscreen/cp866.h"
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 
 namespace judge {
 
@@ -81,7 +81,7 @@ std::string shownLines(const std::string& text) {
       ++i;
       continue;
     }
-    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    const std::size_t length = text::utf8CharacterAt(text, i);
     if (length == 0) {
       line += '?';
       ++i;
@@ -442,7 +442,7 @@ std::optional<std::string> firstWord(const std::string& text) {
     }
     // A C1 control is no character to utf8CharacterAt: each of its bytes
     // becomes a '?' as broken UTF-8 does.
-    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    const std::size_t length = text::utf8CharacterAt(text, i);
     if (length == 0) {
       word += '?';
       ++i;
