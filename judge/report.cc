@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "judge/json_text.h"
 #include "judge/verdict_presentation.h"
 #include "pcscreen/cp866.h"
 #include "pcscreen/utf8.h"
@@ -87,21 +88,7 @@ std::string shownLines(const std::string& text) {
 }
 
 std::string jsonQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& solution,
@@ -327,25 +314,25 @@ std::string isolationLine(const std::vector<TestRow>& rows) {
 }
 
 std::string formatJson(const std::vector<TestRow>& rows) {
-  std::string json = "[\n";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const TestRow& row = rows[i];
-    char figures[160];
-    std::snprintf(figures, sizeof figures,
-                  "\"cpu_seconds\": %.3f, \"wall_seconds\": %.3f, \"peak_mib\": %.1f",
-                  row.cpuSeconds, row.wallSeconds,
-                  static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0));
-    json += "  {\"test\": " + jsonQuoted(row.test) + ", \"verdict\": " + jsonQuoted(row.label) +
-            ", " + figures + ", \"comment\": " + jsonQuoted(row.comment) +
-            ", \"exit_status\": " + (row.exitStatus ? std::to_string(*row.exitStatus) : "null") +
-            ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") +
-            ", \"isolation\": " + jsonQuoted(isolationName(row.isolation)) +
-            ", \"class\": " + jsonQuoted(presentationOf(row.verdict).cssClass) +
-            ", \"output_word\": " + (row.outputWord ? jsonQuoted(*row.outputWord) : "null") +
-            ", \"answer_word\": " + (row.answerWord ? jsonQuoted(*row.answerWord) : "null") + "}" +
-            (i + 1 < rows.size() ? ",\n" : "\n");
+  Json json = Json::array();
+  for (const TestRow& row : rows) {
+    auto optional = [](const auto& value) { return value ? Json(*value) : Json(); };
+    const Json entry = {
+        {"test", row.test},
+        {"verdict", row.label},
+        {"cpu_seconds", rounded(row.cpuSeconds, 3)},
+        {"wall_seconds", rounded(row.wallSeconds, 3)},
+        {"peak_mib", rounded(static_cast<double>(row.peakMemoryBytes) / (1 << 20), 1)},
+        {"comment", row.comment},
+        {"exit_status", optional(row.exitStatus)},
+        {"signal", optional(row.signal)},
+        {"isolation", isolationName(row.isolation)},
+        {"class", presentationOf(row.verdict).cssClass},
+        {"output_word", optional(row.outputWord)},
+        {"answer_word", optional(row.answerWord)}};
+    json.push_back(entry);
   }
-  return json + "]\n";
+  return jsonText(json, 1);
 }
 
 std::optional<std::string> firstWord(const std::string& text) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what a job of the kit needs and this
 # machine lacks; says what it installs, and installs nothing when all is here.
-#   scripts/install-deps.sh build       g++, CMake, make: the programs
+#   scripts/install-deps.sh build       g++, CMake, make, yaml-cpp and nlohmann's
+#                                       JSON (the judge's package files and
+#                                       reports): the programs
 #   scripts/install-deps.sh fuzz        build, plus clang and libFuzzer's runtime
 #   scripts/install-deps.sh test        fuzz, plus
 #                                       GoogleTest, python3-yaml (the package check),
@@ -40,6 +42,8 @@ build() {
   want cmake has cmake
   want make has make
   want g++ has g++
+  want libyaml-cpp-dev test -f /usr/include/yaml-cpp/yaml.h
+  want nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
 }
 fuzz() {
   build

@@ -129,7 +129,7 @@ TEST_F(PackageTest, EveryPromiseKeptIsStatus0) {
 
   const std::string json = dir.read("report.json");
   EXPECT_NE(std::string::npos, json.find("\"all_kept\": true"));
-  EXPECT_NE(std::string::npos, json.find("\"time_limit_seconds\": 1.000"));
+  EXPECT_NE(std::string::npos, json.find("\"time_limit_seconds\": 1.0,"));
   EXPECT_NE(std::string::npos, json.find("{\"test\": \"secret/b\", \"verdict\": \"WA\""));
   // Everything was built in copies: the package is as it was.
   EXPECT_FALSE(dir.exists("pkg/output_validators/compare/run"));

@@ -132,16 +132,16 @@ TEST(JudgeReport, TheJsonRowsHoldEveryFigureAndEscapeTheComment) {
   crashed.comment = "say \"hi\" \\ \x01";
   EXPECT_EQ(
       "[\n"
-      "  {\"test\": \"x_1\", \"verdict\": \"ok\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
-      "0.500, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null, "
+      "  {\"test\": \"x_1\", \"verdict\": \"ok\", \"cpu_seconds\": 0.25, \"wall_seconds\": "
+      "0.5, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null, "
       "\"isolation\": \"box and cgroup\", \"class\": \"accepted\", \"output_word\": null, "
       "\"answer_word\": null},\n"
-      "  {\"test\": \"x_2\", \"verdict\": \"RE\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
-      "0.500, \"peak_mib\": 3.0, \"comment\": \"say \\\"hi\\\" \\\\ \\u0001\", \"exit_status\": "
+      "  {\"test\": \"x_2\", \"verdict\": \"RE\", \"cpu_seconds\": 0.25, \"wall_seconds\": "
+      "0.5, \"peak_mib\": 3.0, \"comment\": \"say \\\"hi\\\" \\\\ \\u0001\", \"exit_status\": "
       "null, \"signal\": 11, \"isolation\": \"none\", \"class\": \"rejected\", \"output_word\": "
       "null, \"answer_word\": null},\n"
-      "  {\"test\": \"x_3\", \"verdict\": \"WA\", \"cpu_seconds\": 0.250, \"wall_seconds\": "
-      "0.500, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null, "
+      "  {\"test\": \"x_3\", \"verdict\": \"WA\", \"cpu_seconds\": 0.25, \"wall_seconds\": "
+      "0.5, \"peak_mib\": 3.0, \"comment\": \"\", \"exit_status\": 0, \"signal\": null, "
       "\"isolation\": \"none\", \"class\": \"rejected\", \"output_word\": \"\\\"7\\\"\", "
       "\"answer_word\": \"1\"}\n"
       "]\n",
