@@ -516,6 +516,29 @@ TEST_F(PackageTest, TheKitsOwnPackageWithABadTestIsNotJudged) {
   EXPECT_EQ(std::string::npos, result.out.find("accepted/reference.cc ")) << result.out;
 }
 
+// verifyproblem, where VERIFYPROBLEM names it, agrees: the same bad x_4 is
+// an error of the package's data to it too, and the package as made is
+// clean, as the judge finds it.
+TEST_F(PackageTest, VerifyproblemAgreesOnTheBadTest) {
+  const char* verify = std::getenv("VERIFYPROBLEM");
+  if (!verify || !*verify)
+    GTEST_SKIP() << "skipped: VERIFYPROBLEM names no verifyproblem (problemtools) to agree with";
+  ::setenv("TESTGEN", TESTGEN_PATH, 1);
+  RunResult made =
+      run("/bin/bash", {std::string(KIT_DIR) + "/scripts/problem-package.sh", dir.file("made")});
+  ::unsetenv("TESTGEN");
+  ASSERT_EQ(0, made.exitStatus) << made.out << made.err;
+  const std::string problem = dir.file("made/colouredgraph");
+  const RunResult clean = run(verify, {problem, "-p", "data"});
+  EXPECT_NE(std::string::npos, (clean.out + clean.err).find("0 errors")) << clean.out << clean.err;
+  std::ofstream(problem + "/data/secret/x_4.in", std::ios::app) << "\n\n";
+  const RunResult bad = run(verify, {problem, "-p", "data"});
+  const std::string said = bad.out + bad.err;
+  EXPECT_EQ(std::string::npos, said.find("0 errors")) << said;
+  EXPECT_NE(std::string::npos, said.find("x_4")) << said;
+  EXPECT_EQ(1, judge({"--package", problem}).exitStatus);
+}
+
 // Every test of every submission runs: a wrong answer on a small test does
 // not hide a submission that runs for ever on a large one, which its
 // folder does not permit. The rows, --verbose's table, the JSON and the
