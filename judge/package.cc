@@ -80,6 +80,12 @@ class Reader {
       const std::string path = folder + "/" + name;
       const bool answer = name.ends_with(".ans");
       const bool input = name.ends_with(".in");
+      if (name == "testdata.yaml" || name == "test_group.yaml") {
+        package_.notes.push_back(paths_.shown(path) +
+                                 " not read: the validators and submissions run without the "
+                                 "arguments it may give");
+        continue;
+      }
       if (!answer && !input) {
         // A folder, or a link to one, holds more tests; nothing else here
         // is read.
@@ -252,7 +258,13 @@ class Reader {
     std::vector<std::string> names = visibleNames(top, error);
     if (!error.empty()) return false;
     if (!custom) {
-      if (!names.empty()) package_.notes.push_back(topName + "/ left out: validation is default");
+      // As verifyproblem refuses it: the package's own validator is never
+      // left for the default one.
+      if (!names.empty()) {
+        error = "there is an output validator in " + topName +
+                "/, but problem.yaml's validation is default: say custom, or remove it";
+        return false;
+      }
       return true;
     }
     std::string program = top;
@@ -315,6 +327,11 @@ class Reader {
   // checktestdata or VIVA file is refused: the judge runs neither, and
   // would leave its inputs unchecked.
   bool readInputValidators(std::string& error) {
+    if (platform::pathKind(package_.folder + "/answer_validators", Links::notFollowed) !=
+        PathKind::missing)
+      package_.notes.push_back(
+          "answer_validators/ left out: no format read here names it; the output validator "
+          "checks every answer");
     const std::string top = package_.folder + "/input_validators";
     const PathKind kind = paths_.kind(top, error);
     if (!error.empty()) return false;

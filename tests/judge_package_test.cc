@@ -248,6 +248,10 @@ TEST_F(PackageTest, APackageItCannotReadIsStatus2WithTheReason) {
       message = "judge: validation is custom, but there is no output_validators/ folder";
     } else if (c.bytes) {
       put("pkg/" + std::string(c.file), c.bytes);
+      // Flags of the default validation: the package then holds no
+      // validator of its own.
+      if (std::string(c.bytes).starts_with("validator_flags"))
+        fs::remove_all(dir.file("pkg/output_validators"));
     } else {
       fs::remove(dir.file("pkg/" + std::string(c.file)));
     }
@@ -266,12 +270,19 @@ TEST_F(PackageTest, DefaultValidationComparesTokens) {
          "read n; case $n in Say) printf '  Said';; *) printf '%d\\n\\n' "
          "$((2 * n));; esac");
   submit("wrong_answer/lower", "read n; case $n in Say) echo said;; *) echo $((2 * n));; esac");
+  // The package's own validator is never left for the default one.
+  const RunResult refused = judge({"--package", dir.file("pkg")});
+  EXPECT_EQ(2, refused.exitStatus) << refused.out << refused.err;
+  EXPECT_EQ(
+      "judge: there is an output validator in output_validators/, but problem.yaml's "
+      "validation is default: say custom, or remove it\n",
+      refused.err);
+  fs::remove_all(dir.file("pkg/output_validators"));
   RunResult result = judge({"--package", dir.file("pkg")});
   EXPECT_EQ(0, result.exitStatus) << result.out << result.err;
   EXPECT_NE(std::string::npos, result.out.find("validation: default, the tokens compared as "
                                                "problemtools' default validator does, flags: "
                                                "case_sensitive"));
-  EXPECT_NE(std::string::npos, result.out.find("note: output_validators/ left out"));
   EXPECT_NE(std::string::npos,
             rowOf(result.out, "wrong_answer/lower")
                 .find("kept     on sample/2: WA line 1 of the output (line 1 of the answer): "
@@ -629,6 +640,7 @@ TEST_F(PackageTest, EachFormatsOwnOutputValidatorJudges) {
       submit("rejected/off", "read n; echo $((2 * n + 1))");
       put("pkg/submissions/submissions.yaml",
           "wrong_answer/off:\n  sample:\n    required: [WA]\n  message: wanted = 6\n");
+      put("pkg/data/secret/test_group.yaml", "output_validator_args: [strict]\n");
     }
     const RunResult result = judge({"--package", dir.file("pkg")});
     EXPECT_EQ(0, result.exitStatus) << c.yaml << result.out << result.err;
@@ -638,6 +650,9 @@ TEST_F(PackageTest, EachFormatsOwnOutputValidatorJudges) {
     EXPECT_NE(std::string::npos, rowOf(result.out, "accepted/equals").find(" kept ")) << result.out;
     if (!newer) continue;
     EXPECT_NE(std::string::npos, result.out.find(", 1 in data/invalid_input\n")) << result.out;
+    // What the judge does not read, it says it does not.
+    EXPECT_NE(std::string::npos, result.out.find("\nnote: data/secret/test_group.yaml not read: "))
+        << result.out;
     EXPECT_NE(std::string::npos, rowOf(result.out, "rejected/off").find("not AC   WA "))
         << result.out;
     EXPECT_NE(std::string::npos, result.out.find("\ntime limit: 1 s, from the slowest accepted "
