@@ -527,6 +527,47 @@ TEST_F(PackageTest, TheKitsOwnPackageWithABadTestIsNotJudged) {
   EXPECT_EQ(std::string::npos, result.out.find("accepted/reference.cc ")) << result.out;
 }
 
+// The kit's own package in each newer format problem-package.sh makes (the
+// legacy one above), read back by the judge in that format: its own output
+// validator judges, every test is checked first, every submission keeps its
+// folder's promise. Where the script makes only the legacy format, they are
+// skipped, saying so.
+class KitPackageFormatTest : public PackageTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KitPackageFormatTest, IsReadBackInItsFormat) {
+  const std::string format = GetParam();
+  ::setenv("TESTGEN", TESTGEN_PATH, 1);
+  RunResult made = run("/bin/bash", {std::string(KIT_DIR) + "/scripts/problem-package.sh",
+                                     "--format", format, dir.file("made")});
+  ::unsetenv("TESTGEN");
+  if (made.exitStatus == 2 && made.err.find("unknown option --format") != std::string::npos) {
+    if (format == "legacy") {
+      made = run("/bin/bash",
+                 {std::string(KIT_DIR) + "/scripts/problem-package.sh", dir.file("made")}, {});
+    } else {
+      GTEST_SKIP() << "skipped: this problem-package.sh makes no " << format << " package";
+    }
+  }
+  ASSERT_EQ(0, made.exitStatus) << made.out << made.err;
+  const RunResult result = judge({"--package", dir.file("made/colouredgraph")});
+  EXPECT_EQ(0, result.exitStatus) << result.out << result.err;
+  EXPECT_NE(std::string::npos, result.out.find("\nformat: " + format + ", ")) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find("\nvalidation: custom, ")) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find("\ninput validation: input_validators/validate, "))
+      << result.out;
+  EXPECT_NE(std::string::npos, result.out.find(" - all as promised\n")) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, KitPackageFormatTest,
+                         ::testing::Values("2023-07-draft", "2025-09"),
+                         [](const ::testing::TestParamInfo<const char*>& format) {
+                           std::string name = format.param;
+                           for (char& c : name)
+                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return "Format_" + name;
+                         });
+
 // verifyproblem, where VERIFYPROBLEM names it, agrees: the same bad x_4 is
 // an error of the package's data to it too, and the package as made is
 // clean, as the judge finds it.
