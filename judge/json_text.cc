@@ -45,6 +45,14 @@ std::string jsonText(const Json& value, int linesDeep) {
   return out + "\n";
 }
 
+std::string jsonText(const std::function<Json()>& build, int linesDeep) {
+  try {
+    return jsonText(build(), linesDeep);
+  } catch (const Json::exception& exception) {
+    return "{\"error\": " + Json(std::string(exception.what())).dump() + "}\n";
+  }
+}
+
 double rounded(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
   return std::round(value * scale) / scale;

@@ -7,6 +7,7 @@
 // is always JSON.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ using Json = nlohmann::ordered_json;
 // The value as text: the levels above linesDeep written a line an entry,
 // those at linesDeep and below each on one line; a line end after it.
 std::string jsonText(const Json& value, int linesDeep);
+// The document build makes, as jsonText writes it: an exception of the
+// library while it is built or written stays here, and the text then
+// says what went wrong, as JSON.
+std::string jsonText(const std::function<Json()>& build, int linesDeep);
 
 // A figure rounded to the digits a report gives it (0.001 s, 0.1 MiB).
 double rounded(double value, int decimals);

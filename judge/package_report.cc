@@ -229,57 +229,63 @@ std::string formatPackageSummary(const std::vector<SubmissionResult>& results, b
 }
 
 std::string formatPackageJson(const PackageJson& report) {
-  auto optional = [](const auto& value) { return value ? Json(*value) : Json(); };
-  auto list = [](const std::optional<VerdictSet>& verdicts) {
-    if (!verdicts) return Json();
-    Json names = Json::array();
-    for (const char* verdict : {"AC", "WA", "TLE", "RTE"}) {
-      if (verdicts->count(verdict)) names.push_back(verdict);
-    }
-    return names;
-  };
-  Json json = {
-      {"package", report.package},
-      {"format", report.format},
-      {"time_limit_seconds", report.timeLimit ? Json(rounded(*report.timeLimit, 3)) : Json()},
-      {"time_limit_from", report.timeLimitFrom},
-      {"run_limit_seconds", report.runLimit ? Json(rounded(*report.runLimit, 3)) : Json()},
-      {"memory_mib", report.memoryMebibytes},
-      {"output_mib", report.outputMebibytes},
-      {"data_trusted", report.dataProblems.empty()},
-      {"all_kept", report.allKept}};
-  Json problems = Json::array();
-  for (const DataProblem& problem : report.dataProblems)
-    problems.push_back(Json{{"test", problem.test}, {"problem", problem.problem}});
-  json["data_problems"] = problems;
-  Json submissions = Json::array();
-  for (const SubmissionResult& result : report.results) {
-    Json rules = Json::array();
-    for (const VerdictRule& rule : result.rules) {
-      rules.push_back(Json{{"tests", rule.testPattern.empty() ? Json() : Json(rule.testPattern)},
-                           {"permitted", list(rule.permitted)},
-                           {"required", list(rule.required)},
-                           {"message", optional(rule.message)},
-                           {"from", rule.source}});
-    }
-    // The rows as the tests folder's report writes them, read back.
-    std::string error;
-    const std::optional<Json> tests = parseJson(formatJson(result.rows), error);
-    submissions.push_back(Json{
-        {"submission", result.name},
-        {"expected", result.promised.empty() ? promiseVerdict(result.promise) : result.promised},
-        {"got", result.got.empty() ? Json() : Json(result.got)},
-        {"promise", promiseWord(result)},
-        {"cpu_seconds", rounded(result.cpuSeconds, 3)},
-        {"details", result.details},
-        {"violation", result.violation.empty() ? Json() : Json(result.violation)},
-        {"warnings", result.warnings},
-        {"rules", rules},
-        {"tests", tests.value_or(Json::array())}});
-  }
-  json["submissions"] = submissions;
-  json["notes"] = report.notes;
-  return jsonText(json, 2);
+  return jsonText(
+      [&] {
+        auto optional = [](const auto& value) { return value ? Json(*value) : Json(); };
+        auto list = [](const std::optional<VerdictSet>& verdicts) {
+          if (!verdicts) return Json();
+          Json names = Json::array();
+          for (const char* verdict : {"AC", "WA", "TLE", "RTE"}) {
+            if (verdicts->count(verdict)) names.push_back(verdict);
+          }
+          return names;
+        };
+        Json json = {
+            {"package", report.package},
+            {"format", report.format},
+            {"time_limit_seconds", report.timeLimit ? Json(rounded(*report.timeLimit, 3)) : Json()},
+            {"time_limit_from", report.timeLimitFrom},
+            {"run_limit_seconds", report.runLimit ? Json(rounded(*report.runLimit, 3)) : Json()},
+            {"memory_mib", report.memoryMebibytes},
+            {"output_mib", report.outputMebibytes},
+            {"data_trusted", report.dataProblems.empty()},
+            {"all_kept", report.allKept}};
+        Json problems = Json::array();
+        for (const DataProblem& problem : report.dataProblems)
+          problems.push_back(Json{{"test", problem.test}, {"problem", problem.problem}});
+        json["data_problems"] = problems;
+        Json submissions = Json::array();
+        for (const SubmissionResult& result : report.results) {
+          Json rules = Json::array();
+          for (const VerdictRule& rule : result.rules) {
+            rules.push_back(
+                Json{{"tests", rule.testPattern.empty() ? Json() : Json(rule.testPattern)},
+                     {"permitted", list(rule.permitted)},
+                     {"required", list(rule.required)},
+                     {"message", optional(rule.message)},
+                     {"from", rule.source}});
+          }
+          // The rows as the tests folder's report writes them, read back.
+          std::string error;
+          const std::optional<Json> tests = parseJson(formatJson(result.rows), error);
+          submissions.push_back(
+              Json{{"submission", result.name},
+                   {"expected",
+                    result.promised.empty() ? promiseVerdict(result.promise) : result.promised},
+                   {"got", result.got.empty() ? Json() : Json(result.got)},
+                   {"promise", promiseWord(result)},
+                   {"cpu_seconds", rounded(result.cpuSeconds, 3)},
+                   {"details", result.details},
+                   {"violation", result.violation.empty() ? Json() : Json(result.violation)},
+                   {"warnings", result.warnings},
+                   {"rules", rules},
+                   {"tests", tests.value_or(Json::array())}});
+        }
+        json["submissions"] = submissions;
+        json["notes"] = report.notes;
+        return json;
+      },
+      2);
 }
 
 }  // namespace judge

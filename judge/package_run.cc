@@ -373,10 +373,12 @@ class PackageJudging {
   // (it would be TLE on a slightly slower machine), and one that must be
   // too slow, on a test it was too slow on only within the safety margin.
   void addMarginWarnings(SubmissionResult& result, double timeLimit) const {
-    bool lower = true, upper = false, counted = true;
+    // As the formats bound the time limit by them: below by a rule that
+    // permits no TLE on every test, above by one that requires a TLE.
+    bool lower = false, upper = false, counted = true;
     for (const VerdictRule& rule : result.rules) {
-      if (rule.permitted && rule.permitted->count("TLE")) lower = false;
-      if (!rule.permitted) lower = false;
+      if (rule.testPattern.empty() && rule.permitted && !rule.permitted->count("TLE"))
+        lower = true;
       if (rule.required && *rule.required == VerdictSet{"TLE"}) upper = true;
       if (!rule.forTimeLimit) counted = false;
     }

@@ -314,25 +314,29 @@ std::string isolationLine(const std::vector<TestRow>& rows) {
 }
 
 std::string formatJson(const std::vector<TestRow>& rows) {
-  Json json = Json::array();
-  for (const TestRow& row : rows) {
-    auto optional = [](const auto& value) { return value ? Json(*value) : Json(); };
-    const Json entry = {
-        {"test", row.test},
-        {"verdict", row.label},
-        {"cpu_seconds", rounded(row.cpuSeconds, 3)},
-        {"wall_seconds", rounded(row.wallSeconds, 3)},
-        {"peak_mib", rounded(static_cast<double>(row.peakMemoryBytes) / (1 << 20), 1)},
-        {"comment", row.comment},
-        {"exit_status", optional(row.exitStatus)},
-        {"signal", optional(row.signal)},
-        {"isolation", isolationName(row.isolation)},
-        {"class", presentationOf(row.verdict).cssClass},
-        {"output_word", optional(row.outputWord)},
-        {"answer_word", optional(row.answerWord)}};
-    json.push_back(entry);
-  }
-  return jsonText(json, 1);
+  return jsonText(
+      [&] {
+        Json json = Json::array();
+        for (const TestRow& row : rows) {
+          auto optional = [](const auto& value) { return value ? Json(*value) : Json(); };
+          const Json entry = {
+              {"test", row.test},
+              {"verdict", row.label},
+              {"cpu_seconds", rounded(row.cpuSeconds, 3)},
+              {"wall_seconds", rounded(row.wallSeconds, 3)},
+              {"peak_mib", rounded(static_cast<double>(row.peakMemoryBytes) / (1 << 20), 1)},
+              {"comment", row.comment},
+              {"exit_status", optional(row.exitStatus)},
+              {"signal", optional(row.signal)},
+              {"isolation", isolationName(row.isolation)},
+              {"class", presentationOf(row.verdict).cssClass},
+              {"output_word", optional(row.outputWord)},
+              {"answer_word", optional(row.answerWord)}};
+          json.push_back(entry);
+        }
+        return json;
+      },
+      1);
 }
 
 std::optional<std::string> firstWord(const std::string& text) {

@@ -110,6 +110,14 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
     const std::string error = parseProblemYaml(c.yaml).error;
     EXPECT_EQ(0u, error.find(c.error)) << c.yaml << " gave: " << error;
   }
+  // What would take the parser deep is refused, not a crash, and no
+  // exception of it leaves the reader.
+  for (const std::string& deep :
+       {"limits: " + std::string(100000, '['), "limits: " + std::string(100000, '{'),
+        std::string("\xff\xfe\x00\x01: [", 8)}) {
+    EXPECT_NE("", parseProblemYaml(deep).error);
+    EXPECT_NE("", parseSubmissionsYaml(deep).error);
+  }
   // A quote that does not end is taken by the parser to the line's end,
   // and so never as custom validation.
   EXPECT_NE("custom", parseProblemYaml("validation: \"custom\n").config.validation);
