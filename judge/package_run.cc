@@ -168,8 +168,8 @@ class PackageJudging {
         timeLimit = timeLimitFromAccepted(*slowest, config_.timeMultiplier, config_.timeResolution);
         write("time limit: " + number(*timeLimit) + " s, from the slowest accepted submission's " +
               number(std::round(*slowest * 1000) / 1000) + " s times " +
-              number(config_.timeMultiplier) + ", rounded up to a multiple of " +
-              number(config_.timeResolution) + " s, at least that\n");
+              number(config_.timeMultiplier) + ", rounded up to a whole multiple of " +
+              number(config_.timeResolution) + " s, one at least\n");
       } else {
         timeLimit = FALLBACK_SECONDS;
         write("time limit: " + number(*timeLimit) +
@@ -377,8 +377,7 @@ class PackageJudging {
     // permits no TLE on every test, above by one that requires a TLE.
     bool lower = false, upper = false, counted = true;
     for (const VerdictRule& rule : result.rules) {
-      if (rule.testPattern.empty() && rule.permitted && !rule.permitted->count("TLE"))
-        lower = true;
+      if (rule.testPattern.empty() && rule.permitted && !rule.permitted->count("TLE")) lower = true;
       if (rule.required && *rule.required == VerdictSet{"TLE"}) upper = true;
       if (!rule.forTimeLimit) counted = false;
     }
