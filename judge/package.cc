@@ -69,36 +69,38 @@ class Reader {
   // invalid input, alone), folders in place among the files, in the order
   // of their names.
   bool collectTests(const std::string& folder, const std::string& prefix, int depth, bool answers,
-                    std::vector<PackageTest>& tests, std::string& error) {
+                    TestArguments arguments, std::vector<PackageTest>& tests, std::string& error) {
     if (depth > DEEPEST) {
       error = "folders nested too deep under " + paths_.shown(folder);
       return false;
     }
+    if (!readArguments(folder, arguments, error)) return false;
     const std::vector<std::string> names = sortedNames(folder, error);
     if (!error.empty()) return false;
+    const std::vector<std::string> groupFiles = testGroupFiles(package_.config.format);
     for (const std::string& name : names) {
       const std::string path = folder + "/" + name;
       const bool answer = name.ends_with(".ans");
       const bool input = name.ends_with(".in");
-      if (name == "testdata.yaml" || name == "test_group.yaml") {
-        package_.notes.push_back(paths_.shown(path) +
-                                 " not read: the validators and submissions run without the "
-                                 "arguments it may give");
-        continue;
-      }
+      if (std::find(groupFiles.begin(), groupFiles.end(), name) != groupFiles.end()) continue;
       if (!answer && !input) {
         // A folder, or a link to one, holds more tests; nothing else here
         // is read.
         if (platform::pathKind(path, Links::followed) != PathKind::folder) continue;
         if (!paths_.folder(path, error)) return false;
-        if (!collectTests(path, prefix + name + "/", depth + 1, answers, tests, error))
+        if (!collectTests(path, prefix + name + "/", depth + 1, answers, arguments, tests, error))
           return false;
         continue;
       }
       if (!paths_.regularFile(path, error)) return false;
       const std::string base = name.substr(0, name.size() - (answer ? 4 : 3));
+      // The newer formats' test may say its own arguments in NAME.yaml.
+      TestArguments own = arguments;
+      if (input && package_.config.format != FormatVersion::legacy &&
+          !readArgumentsFile(folder + "/" + base + ".yaml", base + ".yaml", own, error))
+        return false;
       if (!answers) {
-        if (input) tests.push_back({shownName(prefix + base), path, ""});
+        if (input) tests.push_back({shownName(prefix + base), path, "", own});
         continue;
       }
       const std::string other = folder + "/" + base + (answer ? ".in" : ".ans");
@@ -108,9 +110,29 @@ class Reader {
         return false;
       }
       if (!paths_.regularFile(other, error)) return false;
-      if (input) tests.push_back({shownName(prefix + base), path, other});
+      if (input) tests.push_back({shownName(prefix + base), path, other, own});
     }
     return true;
+  }
+
+  // The arguments a folder's group files give, over those inherited.
+  bool readArguments(const std::string& folder, TestArguments& arguments, std::string& error) {
+    for (const std::string& name : testGroupFiles(package_.config.format)) {
+      if (!readArgumentsFile(folder + "/" + name, name, arguments, error)) return false;
+    }
+    return true;
+  }
+
+  // One such file, where it is.
+  bool readArgumentsFile(const std::string& path, const std::string& name, TestArguments& arguments,
+                         std::string& error) {
+    if (platform::pathKind(path, Links::notFollowed) == PathKind::missing) return true;
+    const std::optional<std::string> text = readConfigFile(path, error);
+    if (!text) return false;
+    const std::string read = readTestArguments(*text, name, arguments);
+    if (read.empty()) return true;
+    error = paths_.shown(path) + ", " + shownName(read);
+    return false;
   }
 
   // Every file in a folder depth levels under top, and under its folders.
@@ -526,6 +548,10 @@ ReadPackage readPackage(const std::string& folder) {
   if (!error.empty()) return fail(error);
   if (data != PathKind::missing && !paths.folder(top + "/data", error)) return fail(error);
   const bool invalidInput = layoutOf(package.config.format).invalidInput;
+  // What data/ itself says, every group inherits.
+  TestArguments arguments;
+  if (data == PathKind::folder && !reader.readArguments(top + "/data", arguments, error))
+    return fail(error);
   for (const char* group : {"sample", "secret", "invalid_input"}) {
     const bool invalid = std::string(group) == "invalid_input";
     if (invalid && !invalidInput) continue;
@@ -534,7 +560,7 @@ ReadPackage readPackage(const std::string& folder) {
     if (!error.empty()) return fail(error);
     if (kind == PathKind::missing) continue;
     if (!paths.folder(tests, error)) return fail(error);
-    if (!reader.collectTests(tests, std::string(group) + "/", 0, !invalid,
+    if (!reader.collectTests(tests, std::string(group) + "/", 0, !invalid, arguments,
                              invalid ? package.invalidInputs : package.tests, error))
       return fail(error);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "judge/problem_yaml.h"
+#include "judge/test_arguments.h"
 #include "judge/verdict_permission.h"
 
 namespace judge {
@@ -28,9 +29,10 @@ const char* promiseFolder(Promise promise);
 const char* promiseVerdict(Promise promise);  // AC, WA, RTE, TLE, not AC, RTE/TLE
 
 struct PackageTest {
-  std::string name;    // under data/, without .in: sample/1, secret/group/x_1; shown safe
-  std::string input;   // absolute paths
-  std::string answer;  // none for an invalid input
+  std::string name;         // under data/, without .in: sample/1, secret/group/x_1; shown safe
+  std::string input;        // absolute paths
+  std::string answer;       // none for an invalid input
+  TestArguments arguments;  // its validators'
 };
 
 // An input validator: a program of input_validators/, a file or a folder.

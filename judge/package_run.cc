@@ -100,7 +100,15 @@ class PackageJudging {
     if (package_.validatorName.empty()) {
       const ReadFlags read = parseDefaultValidationFlags(flags);
       if (!read.error.empty()) return fail("problem.yaml: validator_flags: " + read.error);
-      tokenFlags_ = read.flags;
+      // Each test's, with its group files' arguments after problem.yaml's.
+      for (const PackageTest& test : package_.tests) {
+        std::vector<std::string> words = flags;
+        words.insert(words.end(), test.arguments.output.begin(), test.arguments.output.end());
+        const ReadFlags own = parseDefaultValidationFlags(words);
+        if (!own.error.empty())
+          return fail(test.name + ": the output validator's arguments: " + shownName(own.error));
+        tokenFlags_.push_back(own.flags);
+      }
     } else {
       validatorFlags_ = flags;
     }
@@ -330,7 +338,8 @@ class PackageJudging {
       ProgramSource source = inputValidatorSource(validator, failure);
       if (!failure.empty()) return fail(failure);
       source.name = "the input validator " + validator.name;
-      BuiltValidator built{validator.name, ""};
+      BuiltValidator built{validator.name, "",
+                           validator.path.substr(validator.path.rfind('/') + 1)};
       switch (buildProgram(runner_, source, work_ + "/input_validator-" + std::to_string(i + 1),
                            built.program, failure)) {
         case BuildStep::built:
@@ -635,7 +644,8 @@ class PackageJudging {
         row = rowOfJudgeFailure(test.name, failure);
         return Step::done;
       }
-      const DefaultVerdict verdict = validateByTokens(*answer, *written, tokenFlags_);
+      const DefaultVerdict verdict = validateByTokens(
+          *answer, *written, tokenFlags_[static_cast<std::size_t>(&test - package_.tests.data())]);
       row = verdict.failure.empty() ? rowOfTokens(test.name, ran, verdict)
                                     : rowOfJudgeFailure(test.name, verdict.failure);
       return Step::done;
@@ -651,6 +661,8 @@ class PackageJudging {
     // validator that only appends the file name still finds it.
     check.arguments = {test.input, test.answer, feedback + "/"};
     check.arguments.insert(check.arguments.end(), validatorFlags_.begin(), validatorFlags_.end());
+    check.arguments.insert(check.arguments.end(), test.arguments.output.begin(),
+                           test.arguments.output.end());
     check.workingDirectory = here;
     check.standardInput = output;
     check.standardOutput = here + "/validator_stdout";
@@ -674,7 +686,7 @@ class PackageJudging {
   const ProblemConfig& config_;
   const std::string work_;
   const bool colour_;
-  DefaultValidationFlags tokenFlags_;
+  std::vector<DefaultValidationFlags> tokenFlags_;  // test by test
   std::vector<std::string> validatorFlags_;
   std::string validatorProgram_;
   std::vector<BuiltValidator> inputValidators_;

@@ -111,6 +111,7 @@ class Checking {
     }
     platform::ChildCommand command;
     command.program = validator.program;
+    command.arguments = inputArgumentsOf(test.arguments, validator.key);
     command.workingDirectory = here;
     command.standardInput = test.input;
     command.standardOutput = here + "/stdout";
@@ -138,6 +139,8 @@ class Checking {
     command.arguments = {test.input, test.answer, here + "/feedback/"};
     command.arguments.insert(command.arguments.end(), v_.outputValidatorFlags.begin(),
                              v_.outputValidatorFlags.end());
+    command.arguments.insert(command.arguments.end(), test.arguments.output.begin(),
+                             test.arguments.output.end());
     command.workingDirectory = here;
     command.standardInput = test.answer;
     command.standardOutput = here + "/stdout";

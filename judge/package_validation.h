@@ -22,16 +22,17 @@ struct DataProblem {
 };
 
 struct BuiltValidator {
-  std::string name;     // input_validators/validate
+  std::string name;     // input_validators/validate, shown safe
   std::string program;  // its run
+  std::string key;      // its name as the test group files name it: validate
 };
 
 struct DataValidation {
   const Package& package;
   std::vector<BuiltValidator> inputValidators;
-  std::string outputValidator;  // its run; empty with the default validation
-  std::vector<std::string> outputValidatorFlags;
-  std::string work;  // a folder of the judge's for the runs' files
+  std::string outputValidator;                    // its run; empty with the default validation
+  std::vector<std::string> outputValidatorFlags;  // problem.yaml's, before each test's own
+  std::string work;                               // a folder of the judge's for the runs' files
 };
 
 enum class DataStep { done, interrupted };

@@ -719,6 +719,70 @@ TEST_F(PackageTest, EachFormatsOwnOutputValidatorJudges) {
   }
 }
 
+// The test group files give the validators their arguments, each folder
+// inheriting from the one above and a test's own file over its group's:
+// legacy's testdata.yaml as strings of flags, 2025-09's test_group.yaml
+// and NAME.yaml as lists, by validator where a map names it.
+TEST_F(PackageTest, TestGroupFilesGiveTheValidatorsTheirArguments) {
+  const char* upTo =
+      "#!/bin/sh\nmax=999999\n[ \"$1\" = --max ] && max=$2\n"
+      "awk -v max=\"$max\" 'NR == 1 && /^[0-9]+$/ && $1 <= max { ok = 1; next } { bad = 1 }\n"
+      "  END { if (ok && !bad) exit 42; print \"not one line of digits up to \" max > "
+      "\"/dev/stderr\"; exit 43 }'\n";
+  const struct {
+    const char* yaml;
+    std::vector<std::pair<const char*, const char*>> files;  // under data/
+    const char* narrowing;  // the file that lets secret/b (21) through no more
+  } cases[] = {
+      {"validation: default\n",
+       {{"testdata.yaml", "input_validator_flags: --max 25\n"},
+        {"sample/testdata.yaml", "output_validator_flags: case_sensitive\n"},
+        {"secret/testdata.yaml", "input_validator_flags:\n  name: digits\n  flags: --max 20\n"}},
+       "secret/testdata.yaml"},
+      {"problem_format_version: 2025-09\n",
+       {{"test_group.yaml", "input_validator_args:\n  digits: [--max, '25']\n  other: [--none]\n"},
+        {"sample/test_group.yaml", "output_validator_args: [case_sensitive]\n"},
+        {"secret/b.yaml", "input_validator_args: [--max, '20']\n"}},
+       "secret/b.yaml"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir.file("pkg"));
+    makePackage(c.yaml);
+    fs::remove_all(dir.file("pkg/output_validators"));
+    put("pkg/input_validators/digits/run", upTo, true);
+    put("pkg/data/sample/2.in", "12\n");
+    put("pkg/data/sample/2.ans", "Said\n");
+    for (const auto& [file, bytes] : c.files) put("pkg/data/" + std::string(file), bytes);
+    submit("accepted/twice", "read n; [ $n = 12 ] && echo Said || echo $((2 * n))");
+    submit("wrong_answer/lower", "read n; [ $n = 12 ] && echo said || echo $((2 * n))");
+    const RunResult narrowed = judge({"--package", dir.file("pkg")});
+    EXPECT_EQ(1, narrowed.exitStatus) << c.yaml << narrowed.out << narrowed.err;
+    EXPECT_NE(
+        std::string::npos,
+        narrowed.out.find("    secret/b NOT TRUSTED  input rejected by input_validators/digits "
+                          "(exit status 43): not one line of digits up to 20\n"))
+        << c.yaml << narrowed.out;
+    EXPECT_NE(std::string::npos, narrowed.out.find("\ntest data: 1 problem")) << narrowed.out;
+    fs::remove(dir.file("pkg/data/" + std::string(c.narrowing)));
+    const RunResult judged = judge({"--package", dir.file("pkg")});
+    EXPECT_EQ(0, judged.exitStatus) << c.yaml << judged.out << judged.err;
+    EXPECT_NE(std::string::npos,
+              rowOf(judged.out, "wrong_answer/lower").find("kept     on sample/2: WA "))
+        << judged.out;
+  }
+  // A value of the wrong kind is refused with its file and line.
+  fs::remove_all(dir.file("pkg"));
+  makePackage("problem_format_version: 2025-09\n");
+  submit("accepted/twice", "read n; echo $((2 * n))");
+  put("pkg/data/secret/test_group.yaml", "output_validator_args: case_sensitive\n");
+  const RunResult refused = judge({"--package", dir.file("pkg")});
+  EXPECT_EQ(2, refused.exitStatus) << refused.out;
+  EXPECT_EQ(
+      "judge: data/secret/test_group.yaml, line 1: output_validator_args: a list of words "
+      "expected\n",
+      refused.err);
+}
+
 // Any other format is refused by its name, before anything runs.
 TEST_F(PackageTest, AnUnknownFormatIsRefusedByName) {
   for (const char* version : {"2024-01", "draft", "2023-07-draft-2"}) {
