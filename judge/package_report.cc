@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "judge/json_text.h"
+#include "judge/shown_name.h"
 #include "judge/verdict_presentation.h"
 
 namespace judge {
@@ -231,7 +232,6 @@ std::string formatPackageSummary(const std::vector<SubmissionResult>& results, b
 std::string formatPackageJson(const PackageJson& report) {
   return jsonText(
       [&] {
-        auto optional = [](const auto& value) { return value ? Json(*value) : Json(); };
         auto list = [](const std::optional<VerdictSet>& verdicts) {
           if (!verdicts) return Json();
           Json names = Json::array();
@@ -258,12 +258,12 @@ std::string formatPackageJson(const PackageJson& report) {
         for (const SubmissionResult& result : report.results) {
           Json rules = Json::array();
           for (const VerdictRule& rule : result.rules) {
-            rules.push_back(
-                Json{{"tests", rule.testPattern.empty() ? Json() : Json(rule.testPattern)},
-                     {"permitted", list(rule.permitted)},
-                     {"required", list(rule.required)},
-                     {"message", optional(rule.message)},
-                     {"from", rule.source}});
+            rules.push_back(Json{
+                {"tests", rule.testPattern.empty() ? Json() : Json(shownName(rule.testPattern))},
+                {"permitted", list(rule.permitted)},
+                {"required", list(rule.required)},
+                {"message", rule.message ? Json(shownName(*rule.message)) : Json()},
+                {"from", rule.source}});
           }
           // The rows as the tests folder's report writes them, read back.
           std::string error;

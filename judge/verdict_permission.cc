@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "judge/shown_name.h"
+
 namespace judge {
 namespace {
 
@@ -119,7 +121,8 @@ RuleCheck checkRules(const std::vector<VerdictRule>& rules,
       if (rule.testPattern.empty() || globCovers(rule.testPattern, verdict.test))
         covered.push_back(&verdict);
     }
-    const std::string tests = rule.testPattern.empty() ? "" : " of " + rule.testPattern;
+    // What the package wrote, made safe to show.
+    const std::string tests = rule.testPattern.empty() ? "" : " of " + shownName(rule.testPattern);
     if (rule.permitted) {
       for (const TestVerdict* verdict : covered) {
         if (!rule.permitted->count(verdict->verdict)) {
@@ -137,7 +140,7 @@ RuleCheck checkRules(const std::vector<VerdictRule>& rules,
     if (rule.message && std::none_of(covered.begin(), covered.end(), [&](const TestVerdict* v) {
           return v->judgeMessage.find(*rule.message) != std::string::npos;
         }))
-      broken("the message \"" + *rule.message + "\" in no judgemessage.txt" + tests +
+      broken("the message \"" + shownName(*rule.message) + "\" in no judgemessage.txt" + tests +
              sourced(rule));
   }
   return check;

@@ -681,7 +681,7 @@ TEST_F(PackageTest, EachFormatsOwnOutputValidatorJudges) {
       submit("rejected/off", "read n; echo $((2 * n + 1))");
       put("pkg/submissions/submissions.yaml",
           "wrong_answer/off:\n  sample:\n    required: [WA]\n  message: wanted = 6\n");
-      put("pkg/data/secret/test_group.yaml", "output_validator_args: [strict]\n");
+      put("pkg/answer_validators/check/run", "#!/bin/sh\nexit 42\n", true);
     }
     const RunResult result = judge({"--package", dir.file("pkg")});
     EXPECT_EQ(0, result.exitStatus) << c.yaml << result.out << result.err;
@@ -692,7 +692,7 @@ TEST_F(PackageTest, EachFormatsOwnOutputValidatorJudges) {
     if (!newer) continue;
     EXPECT_NE(std::string::npos, result.out.find(", 1 in data/invalid_input\n")) << result.out;
     // What the judge does not read, it says it does not.
-    EXPECT_NE(std::string::npos, result.out.find("\nnote: data/secret/test_group.yaml not read: "))
+    EXPECT_NE(std::string::npos, result.out.find("\nnote: answer_validators/ left out: "))
         << result.out;
     EXPECT_NE(std::string::npos, rowOf(result.out, "rejected/off").find("not AC   WA "))
         << result.out;
