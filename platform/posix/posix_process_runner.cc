@@ -21,7 +21,9 @@
 // Unboxed runs. The child resets every signal the runner changed, takes a
 // process group of its own and its limits (RLIMIT_CPU as a backstop,
 // RLIMIT_FSIZE as the output limit), closes every descriptor above 2 and
-// execs; an exec failure comes back over a close-on-exec pipe. The wait is
+// execs; an exec failure comes back in the memory it shares with the runner
+// until then (over a close-on-exec pipe in a sanitized build, where it is a
+// fork). The wait is
 // a ppoll on the leader's pidfd with the interrupts let in; every
 // SAMPLE_SECONDS the tree is sampled from /proc (platform/posix/
 // process_tree.h). The leader's end is seen with waitid(WNOWAIT), which
@@ -127,10 +129,22 @@ bool openStreams(const ChildCommand& command, int fds[3], std::string& failure) 
   return true;
 }
 
+// How a child that could not start tells its parent why: into the
+// parent's own variable where they share memory until the exec, else over a
+// close-on-exec pipe.
+struct StartReport {
+  int* shared = nullptr;
+  int pipe = -1;
+};
+
 // In the child: tells the parent why it could not start, and ends.
-[[noreturn]] void failToStart(int reportFd, int error) {
-  ssize_t ignored = ::write(reportFd, &error, sizeof error);
-  (void)ignored;
+[[noreturn]] void failToStart(const StartReport& report, int error) {
+  if (report.shared) {
+    *report.shared = error;
+  } else {
+    ssize_t ignored = ::write(report.pipe, &error, sizeof error);
+    (void)ignored;
+  }
   ::_exit(127);
 }
 
@@ -141,7 +155,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void startInChild(const ChildCommand& command, char* const* argv, const int fds[3],
-                               int reportFd) {
+                               const StartReport& report) {
   for (int signal : INTERRUPTS) ::signal(signal, SIG_DFL);
   for (int signal : {SIGPIPE, SIGXFSZ, SIGCHLD, SIGXCPU}) ::signal(signal, SIG_DFL);
   sigset_t none;
@@ -149,11 +163,11 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::setpgid(0, 0);
   if (!command.workingDirectory.empty() && ::chdir(command.workingDirectory.c_str()) != 0)
-    failToStart(reportFd, errno);
+    failToStart(report, errno);
   for (int i = 0; i < 3; ++i) {
-    if (::dup2(fds[i], i) < 0) failToStart(reportFd, errno);
+    if (::dup2(fds[i], i) < 0) failToStart(report, errno);
   }
-  // Nothing the caller left open reaches the program; reportFd is
+  // Nothing the caller left open reaches the program; the report's pipe is
   // close-on-exec already.
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   const ChildLimits& limits = command.limits;
@@ -163,7 +177,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   }
   if (limits.outputBytes > 0) setLimit(RLIMIT_FSIZE, limits.outputBytes, limits.outputBytes);
   ::execv(argv[0], argv);
-  failToStart(reportFd, errno);
+  failToStart(report, errno);
 }
 
 // Starts the child as posix_spawn does: it shares this process's memory and
@@ -172,26 +186,46 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 // holds up the others). The child only makes system calls on what it is
 // handed, on a stack in this thread's frame, which is idle until then: an
 // mmap and munmap of one would take the process's memory map for writing
-// and have the kernel flush the other threads' TLBs, once a run.
-pid_t spawn(const ChildCommand& command, char* const* argv, const int fds[3], int reportFd) {
+// and have the kernel flush the other threads' TLBs, once a run. It leads
+// a process group of its own from before its exec. Returns the pid, or -1
+// with errno; execError is the errno of an exec that failed, or 0.
+pid_t spawn(const ChildCommand& command, char* const* argv, const int fds[3], int& execError) {
+  execError = 0;
 #ifdef KIT_SANITIZED
   // The sanitizers take a stack of the child's own for a stack overflow and
-  // say so on standard error: a plain fork keeps them quiet.
+  // say so on standard error: a plain fork keeps them quiet, and the child
+  // reports over a pipe.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t forked = ::fork();
-  if (forked == 0) startInChild(command, argv, fds, reportFd);
+  if (forked == 0) startInChild(command, argv, fds, StartReport{nullptr, report[1]});
+  const int error = errno;
+  ::close(report[1]);
+  if (forked > 0) {
+    // Both sides set the group, so that it exists before it is signalled.
+    ::setpgid(forked, forked);
+    int got = 0;
+    ssize_t n;
+    do {
+      n = ::read(report[0], &got, sizeof got);
+    } while (n < 0 && errno == EINTR);
+    if (n == sizeof got) execError = got;
+  }
+  ::close(report[0]);
+  errno = error;
   return forked;
 #else
   struct Start {
     const ChildCommand* command;
     char* const* argv;
     const int* fds;
-    int reportFd;
-  } start{&command, argv, fds, reportFd};
+    StartReport report;
+  } start{&command, argv, fds, StartReport{&execError, -1}};
   constexpr std::size_t STACK_SIZE = 64 * 1024;
   alignas(64) char stack[STACK_SIZE];
   const auto child = [](void* argument) -> int {
     const Start& given = *static_cast<const Start*>(argument);
-    startInChild(*given.command, given.argv, given.fds, given.reportFd);
+    startInChild(*given.command, given.argv, given.fds, given.report);
   };
   return ::clone(child, stack + STACK_SIZE, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
 #endif
@@ -592,21 +626,14 @@ class PosixProcessRunner final : public ProcessRunner {
     for (const auto& a : command.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    int report[2];
-    pid_t pid = -1;
     // A run that is being started is never taken for an orphan of another;
-    // the fork itself, slow in a large process, holds no lock.
+    // the start itself holds no lock.
     {
       std::lock_guard<std::mutex> lock(runs_.mutex());
       ++runs_.starting();
     }
-    if (::pipe2(report, O_CLOEXEC) == 0) {
-      pid = spawn(command, argv.data(), fds, report[1]);
-      if (pid < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-      }
-    }
+    int execError = 0;
+    const pid_t pid = spawn(command, argv.data(), fds, execError);
     const int startErrno = errno;
     {
       std::lock_guard<std::mutex> lock(runs_.mutex());
@@ -619,18 +646,9 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.failure = "cannot start " + command.program + ": " + errnoText(startErrno);
       return outcome;
     }
-    // Both sides set the group, so that it exists before it is signalled.
-    ::setpgid(pid, pid);
-    ::close(report[1]);
-    int execError = 0;
-    ssize_t got;
-    do {
-      got = ::read(report[0], &execError, sizeof execError);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
 
     ProcessTree tree(pid, runs_);
-    if (got == sizeof execError) {
+    if (execError != 0) {
       finish(command, tree, outcome);
       if (outcome.how != ChildOutcome::runnerFailed) {
         outcome.how = ChildOutcome::notStarted;
