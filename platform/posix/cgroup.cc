@@ -76,8 +76,12 @@ bool waitFor(long nanoseconds, Done done) {
   }
 }
 
-// The whole of a cgroup file from its start; 0 or the errno.
-int readAt(int fd, std::string& text) {
+// The whole of a cgroup file from its start; 0 or the errno. A file of
+// figures (a number, or keys and numbers: cpuacct.usage, memory.events)
+// the kernel writes in one piece, so a read short of the buffer is its end
+// there, and the figures read at every run cost one call each; a list
+// (cgroup.procs, mountinfo) may come short before its end.
+int readAt(int fd, std::string& text, bool figures = false) {
   text.clear();
   char buffer[4096];
   for (off_t offset = 0;;) {
@@ -86,6 +90,7 @@ int readAt(int fd, std::string& text) {
     if (n < 0) return errno;
     if (n == 0) return 0;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (figures && static_cast<std::size_t>(n) < sizeof buffer) return 0;
     offset += n;
   }
 }
@@ -641,7 +646,7 @@ bool BoxCgroup::usage(CgroupUsage& figures, std::string& why) const {
   // Reads a kept file; on failure says so once and leaves the figure 0.
   auto read = [&](File file) {
     if (files_[file] < 0) return false;
-    if (const int error = readAt(files_[file], text)) {
+    if (const int error = readAt(files_[file], text, true)) {
       if (ok) {
         why = std::string("cannot read ") + fileName(file) + " of the box: " + errnoText(error);
       }
@@ -726,7 +731,7 @@ bool BoxCgroup::readBases(std::string& why) {
   std::string text;
   auto read = [&](File file) {
     if (files_[file] < 0) return false;
-    if (const int error = readAt(files_[file], text)) {
+    if (const int error = readAt(files_[file], text, true)) {
       why = std::string("cannot read ") + fileName(file) + " of the box: " + errnoText(error);
       return false;
     }

@@ -49,7 +49,9 @@ int openFor(const std::string& path, bool writing, std::string& failure) {
     ::close(fd);
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The program gets the file as an ordinary one. The open set no other
+  // flag that F_SETFL changes, so none is read first.
+  ::fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
