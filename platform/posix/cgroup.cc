@@ -51,7 +51,7 @@ constexpr int REMOVE_TRIES = 50;
 constexpr std::uint64_t LIMIT_MARGIN_PAGES = 64;
 // A cgroup that still holds more than this when a run is over is made anew
 // before the next (see reset()).
-constexpr std::uint64_t LEFTOVER_BYTES = 512 * 1024;
+constexpr std::uint64_t LEFTOVER_BYTES = 2 * 1024 * 1024;
 
 std::uint64_t pageSize() {
   static const long size = ::sysconf(_SC_PAGESIZE);
