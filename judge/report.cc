@@ -7,7 +7,7 @@
 #include "judge/json_text.h"
 #include "judge/verdict_presentation.h"
 #include "pcscreen/cp866.h"
-#include "text/utf8.h"
+#include "text/safe_text.h"
 
 namespace judge {
 
@@ -64,26 +64,10 @@ std::string shownLines(const std::string& text) {
   std::string line;
   int lines = 0;
   for (std::size_t i = 0; i < text.size() && line.size() < LIMIT;) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      if (++lines == LINES) break;
-      line += ' ';
-      ++i;
-      continue;
-    }
-    if (byte < 0x80) {
-      line += byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    const std::size_t length = text::utf8CharacterAt(text, i);
-    if (length == 0) {
-      line += '?';
-      ++i;
-      continue;
-    }
-    line.append(text, i, length);
-    i += length;
+    const text::Piece piece = text::pieceAt(text, i);
+    if (piece.bytes == "\n" && ++lines == LINES) break;
+    line += text::shownPiece(piece, text::Replacement::blank);
+    i += piece.bytes.size();
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
@@ -404,24 +388,11 @@ std::optional<std::string> firstWord(const std::string& text) {
   if (i == text.size()) return std::nullopt;
   std::string word;
   while (i < text.size() && !space(text[i])) {
-    if (word.size() >= LIMIT) return word + "...";
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      word += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    // A C1 control is no character to utf8CharacterAt: each of its bytes
-    // becomes a '?' as broken UTF-8 does.
-    const std::size_t length = text::utf8CharacterAt(text, i);
-    if (length == 0) {
-      word += '?';
-      ++i;
-      continue;
-    }
-    if (word.size() + length > LIMIT) return word + "...";
-    word.append(text, i, length);
-    i += length;
+    const text::Piece piece = text::pieceAt(text, i);
+    const std::string shown = text::shownPiece(piece, text::Replacement::question);
+    if (word.size() + shown.size() > LIMIT) return word + "...";
+    word += shown;
+    i += piece.bytes.size();
   }
   return word;
 }
