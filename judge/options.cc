@@ -211,6 +211,36 @@ std::string take(const OptionRule& rule, const std::string& value, Options& o) {
   return "";
 }
 
+// What the command line comes to once its options are read, the words
+// after them from arguments[i] ("--" and the solution): a package to judge,
+// or a tests folder and a solution; why not, else.
+std::string completed(ParsedOptions& parsed, const std::vector<std::string>& arguments,
+                      std::size_t i, bool packageAlone) {
+  Options& o = parsed.options;
+  if (packageAlone) {
+    if (!o.package.empty()) return "--package given twice";
+    if (o.testsFolder.empty()) return "--package needs a value";
+    o.package = o.testsFolder;
+    o.testsFolder.clear();
+  }
+  if (!o.package.empty()) {
+    if (!o.testsFolder.empty()) return "both a tests folder and --package given";
+    if (i < arguments.size())
+      return "a package is judged on its own submissions: no '--' and solution with it";
+    if (const std::string error = packageError(o); !error.empty()) return error;
+    return "";
+  }
+  if (o.testsFolder.empty()) return "no tests folder given";
+  if (i >= arguments.size()) {
+    parsed.packageCandidate = true;
+    return "no '--' before the solution";
+  }
+  if (o.verbose) return "--verbose is for judging a package";
+  o.solution.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+  if (o.solution.empty() || o.solution[0].empty()) return "no solution after '--'";
+  return "";
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -265,27 +295,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     }
     if (const std::string error = take(*rule, value, o); !error.empty()) return fail(error);
   }
-  if (packageFlag) {
-    if (!o.package.empty()) return fail("--package given twice");
-    if (o.testsFolder.empty()) return fail("--package needs a value");
-    o.package = o.testsFolder;
-    o.testsFolder.clear();
-  }
-  if (!o.package.empty()) {
-    if (!o.testsFolder.empty()) return fail("both a tests folder and --package given");
-    if (i < arguments.size())
-      return fail("a package is judged on its own submissions: no '--' and solution with it");
-    if (const std::string error = packageError(o); !error.empty()) return fail(error);
-    return parsed;
-  }
-  if (o.testsFolder.empty()) return fail("no tests folder given");
-  if (i >= arguments.size()) {
-    parsed.packageCandidate = true;
-    return fail("no '--' before the solution");
-  }
-  if (o.verbose) return fail("--verbose is for judging a package");
-  o.solution.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
-  if (o.solution.empty() || o.solution[0].empty()) return fail("no solution after '--'");
+  parsed.error = completed(parsed, arguments, i, packageFlag);
   return parsed;
 }
 
