@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "judge/figures.h"
 #include "judge/verdict_presentation.h"
 #include "text/utf8.h"
 
@@ -135,12 +136,6 @@ std::string refusedCharacter(std::string_view message) {
   return "";
 }
 
-std::string score(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 }  // namespace
 
 std::optional<CheckerProtocol> checkerProtocolNamed(std::string_view name) {
@@ -214,7 +209,7 @@ TestRow rowOfCmsCheck(const std::string& test, const platform::ChildOutcome& sol
     return row;
   }
   if (!(*value >= 0 && *value <= 1)) {
-    row.comment = failedCheck("the checker's score " + score(*value) + " is not from 0 to 1");
+    row.comment = failedCheck("the checker's score " + shortFigure(*value) + " is not from 0 to 1");
     return row;
   }
   std::string message(stripped(messageLine));
@@ -234,7 +229,7 @@ TestRow rowOfCmsCheck(const std::string& test, const platform::ChildOutcome& sol
                           : Verdict::partialCredit);
   row.comment = withoutLabel(shownLines(message), row.label);
   if (row.verdict == Verdict::partialCredit) {
-    row.comment = "score " + score(*value) + (row.comment.empty() ? "" : ": " + row.comment);
+    row.comment = "score " + shortFigure(*value) + (row.comment.empty() ? "" : ": " + row.comment);
   }
   return row;
 }

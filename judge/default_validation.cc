@@ -1,8 +1,9 @@
 #include "judge/default_validation.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+#include "judge/figures.h"
 
 namespace judge {
 namespace {
@@ -151,10 +152,8 @@ class Comparison {
         const double difference = std::fabs(expected - got);
         if (!(difference <= flags_.absoluteTolerance) &&
             !(difference <= flags_.relativeTolerance * std::fabs(expected))) {
-          char figures[64];
-          std::snprintf(figures, sizeof figures, "%g", expected - got);
           return wrong("too far: expected " + quoted(cString(judge)) + ", got " +
-                       quoted(cString(team)) + ", a difference of " + figures);
+                       quoted(cString(team)) + ", a difference of " + shortFigure(expected - got));
         }
       } else if (!same(cString(judge), cString(team))) {
         return wrong("expected " + quoted(cString(judge)) + ", got " + quoted(cString(team)));

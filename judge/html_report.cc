@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "judge/figures.h"
 #include "judge/verdict_presentation.h"
 #include "visualiser/test_picture.h"
 
@@ -25,12 +26,6 @@ std::string base64(const std::string& bytes) {
     out += left > 2 ? DIGITS[value & 63] : '=';
   }
   return out;
-}
-
-std::string figure(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 const char STYLE[] = R"(
@@ -100,10 +95,10 @@ std::string formatHtml(const HtmlReport& report) {
           "</code> on the tests of <code>" + xmlText(report.testsFolder) + "</code></p>\n";
   html += "<p class=\"generated\">Judged by " + xmlText(o.programName) + " " +
           xmlText(report.version) + " on " + xmlText(report.judgedAt) + "</p>\n";
-  html += "<ul class=\"limits\">\n<li>CPU time " + figure("%g s", o.cpuSeconds) +
-          "</li>\n<li>wall-clock time " + figure("%g s", o.wallSeconds) + "</li>\n<li>memory " +
-          figure("%g MiB", o.memoryMebibytes) + "</li>\n<li>output " +
-          figure("%g MiB", o.outputMebibytes) + "</li>\n</ul>\n";
+  html += "<ul class=\"limits\">\n<li>CPU time " + shortFigure(o.cpuSeconds) + " s" +
+          "</li>\n<li>wall-clock time " + shortFigure(o.wallSeconds) + " s" + "</li>\n<li>memory " +
+          shortFigure(o.memoryMebibytes) + " MiB" + "</li>\n<li>output " +
+          shortFigure(o.outputMebibytes) + " MiB" + "</li>\n</ul>\n";
   html += "<p class=\"summary\">" + xmlText(report.summary) + "</p>\n";
   html +=
       "<div class=\"rows\" id=\"rows\">\n<table>\n<thead><tr><th>test</th><th>verdict</th>"
@@ -116,12 +111,12 @@ std::string formatHtml(const HtmlReport& report) {
     const std::string comment = xmlText(shownComment(row));
     html += "<tr class=\"" + std::string(presentationOf(row.verdict).cssClass) + "\"><td>" + name +
             "</td><td>" + verdict + "</td>";
-    html += "<td class=\"number\" data-label=\"CPU\">" + figure("%.3f s", row.cpuSeconds) + "</td>";
-    html +=
-        "<td class=\"number\" data-label=\"wall\">" + figure("%.3f s", row.wallSeconds) + "</td>";
-    html += "<td class=\"number\" data-label=\"memory\">" +
-            figure("%.1f MiB", static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0)) +
+    html += "<td class=\"number\" data-label=\"CPU\">" + fixedFigure(row.cpuSeconds, 3) + " s" +
             "</td>";
+    html += "<td class=\"number\" data-label=\"wall\">" + fixedFigure(row.wallSeconds, 3) + " s" +
+            "</td>";
+    html += "<td class=\"number\" data-label=\"memory\">" +
+            fixedFigure(mebibytes(row.peakMemoryBytes), 1) + " MiB" + "</td>";
     html += "<td class=\"comment\">" + comment + "</td><td class=\"picture\">";
     const std::string& picture = i < report.pictures.size() ? report.pictures[i] : "";
     if (picture.empty()) {

@@ -1,6 +1,7 @@
 #include "judge/options.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "judge/checker_protocol.h"
 #include "judge/limit_number.h"
@@ -96,6 +97,152 @@ const char DESCRIPTION[] =
     "then says) {name} is no security sandbox: the solution runs as you, with\n"
     "your rights, and can read and write your files.\n";
 
+namespace {
+
+// What an option's value is, and so how it is read.
+enum class Kind {
+  flag,         // no value: sets a switch
+  number,       // a positive number in a unit, not 0 in its smallest one
+  path,         // a file or folder, not empty
+  jobs,         // a whole number of tests side by side
+  environment,  // NAME or NAME=VALUE for the solution, repeatable
+  protocol,     // the name of a checker protocol
+};
+
+// One option of the command line: its name, its kind, and where its value
+// goes in Options. Only the members of its kind are set.
+struct OptionRule {
+  std::string_view name;
+  Kind kind;
+  bool Options::*flag = nullptr;  // flag: the switch, and what it is set to
+  bool setTo = true;
+  double Options::*number = nullptr;  // number: the figure, its unit, its
+  const char* unit = "";              // smallest value, and the switch
+  double smallest = 0;                // that says it was given
+  bool Options::*given = nullptr;
+  std::string Options::*text = nullptr;  // path and protocol
+  // A path that may come without one: the folder is then the one named on
+  // its own (judge --package --verbose DIR).
+  bool mayStandAlone = false;
+};
+
+constexpr OptionRule RULES[] = {
+    {.name = "--cpu-limit",
+     .kind = Kind::number,
+     .number = &Options::cpuSeconds,
+     .unit = "seconds",
+     .smallest = MILLISECOND,
+     .given = &Options::cpuGiven},
+    {.name = "--wall-limit",
+     .kind = Kind::number,
+     .number = &Options::wallSeconds,
+     .unit = "seconds",
+     .smallest = MILLISECOND,
+     .given = &Options::wallGiven},
+    {.name = "--memory-limit",
+     .kind = Kind::number,
+     .number = &Options::memoryMebibytes,
+     .unit = "MiB",
+     .smallest = BYTE,
+     .given = &Options::memoryGiven},
+    {.name = "--output-limit",
+     .kind = Kind::number,
+     .number = &Options::outputMebibytes,
+     .unit = "MiB",
+     .smallest = BYTE,
+     .given = &Options::outputGiven},
+    {.name = "--jobs", .kind = Kind::jobs},
+    {.name = "--json", .kind = Kind::path, .text = &Options::json},
+    {.name = "--html", .kind = Kind::path, .text = &Options::html},
+    {.name = "--files", .kind = Kind::flag, .flag = &Options::files},
+    {.name = "--checker", .kind = Kind::path, .text = &Options::checker},
+    {.name = "--checker-protocol", .kind = Kind::protocol, .text = &Options::checkerProtocol},
+    {.name = "--keep", .kind = Kind::path, .text = &Options::keep},
+    {.name = "--package", .kind = Kind::path, .text = &Options::package, .mayStandAlone = true},
+    {.name = "--verbose", .kind = Kind::flag, .flag = &Options::verbose},
+    {.name = "--env", .kind = Kind::environment},
+    {.name = "--no-box", .kind = Kind::flag, .flag = &Options::box, .setTo = false},
+};
+
+const OptionRule* ruleNamed(std::string_view name) {
+  for (const OptionRule& rule : RULES) {
+    if (rule.name == name) return &rule;
+  }
+  return nullptr;
+}
+
+// Takes an option's value into the options: empty, or why the value is
+// not one the option takes.
+std::string take(const OptionRule& rule, const std::string& value, Options& o) {
+  const std::string name(rule.name);
+  switch (rule.kind) {
+    case Kind::flag:
+      o.*rule.flag = rule.setTo;
+      return "";
+    case Kind::number:
+      if (!positiveNumber(value, o.*rule.number, rule.smallest)) {
+        return name + " takes a positive number of " + rule.unit +
+               " that is not 0 when rounded, not '" + value + "'";
+      }
+      o.*rule.given = true;
+      return "";
+    case Kind::path:
+      if (value.empty()) return name + " needs a path";
+      o.*rule.text = value;
+      return "";
+    case Kind::jobs: {
+      char* end = nullptr;
+      const long jobs = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || jobs < 1 || jobs > 256)
+        return name + " takes a whole number from 1 to 256, not '" + value + "'";
+      o.jobs = static_cast<int>(jobs);
+      return "";
+    }
+    case Kind::environment:
+      if (std::string error = environmentEntryError(value); !error.empty()) return error;
+      o.environment.push_back(value);
+      return "";
+    case Kind::protocol:
+      if (!checkerProtocolNamed(value))
+        return name + " takes native, icpc or cms, not '" + value + "'";
+      o.*rule.text = value;
+      return "";
+  }
+  return "";
+}
+
+// What the command line comes to once its options are read, the words
+// after them from arguments[i] ("--" and the solution): a package to judge,
+// or a tests folder and a solution; why not, else.
+std::string completed(ParsedOptions& parsed, const std::vector<std::string>& arguments,
+                      std::size_t i, bool packageAlone) {
+  Options& o = parsed.options;
+  if (packageAlone) {
+    if (!o.package.empty()) return "--package given twice";
+    if (o.testsFolder.empty()) return "--package needs a value";
+    o.package = o.testsFolder;
+    o.testsFolder.clear();
+  }
+  if (!o.package.empty()) {
+    if (!o.testsFolder.empty()) return "both a tests folder and --package given";
+    if (i < arguments.size())
+      return "a package is judged on its own submissions: no '--' and solution with it";
+    if (const std::string error = packageError(o); !error.empty()) return error;
+    return "";
+  }
+  if (o.testsFolder.empty()) return "no tests folder given";
+  if (i >= arguments.size()) {
+    parsed.packageCandidate = true;
+    return "no '--' before the solution";
+  }
+  if (o.verbose) return "--verbose is for judging a package";
+  o.solution.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+  if (o.solution.empty() || o.solution[0].empty()) return "no solution after '--'";
+  return "";
+}
+
+}  // namespace
+
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   Options& o = parsed.options;
@@ -133,89 +280,22 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       word = word.substr(0, equals);
       hasValue = true;
     }
-    if (word == "--files" || word == "--verbose" || word == "--no-box") {
+    const OptionRule* rule = ruleNamed(word);
+    if (!rule) return fail("unknown option '" + word + "'");
+    if (rule->kind == Kind::flag) {
       if (hasValue) return fail(word + " takes no value");
-      if (word == "--no-box") {
-        o.box = false;
-      } else {
-        (word == "--files" ? o.files : o.verbose) = true;
+    } else if (!hasValue) {
+      const bool last = i + 1 >= arguments.size();
+      if (rule->mayStandAlone && (last || arguments[i + 1].starts_with("--"))) {
+        packageFlag = true;
+        continue;
       }
-      continue;
-    }
-    double* number = word == "--cpu-limit"      ? &o.cpuSeconds
-                     : word == "--wall-limit"   ? &o.wallSeconds
-                     : word == "--memory-limit" ? &o.memoryMebibytes
-                     : word == "--output-limit" ? &o.outputMebibytes
-                                                : nullptr;
-    const double smallest = word == "--cpu-limit" || word == "--wall-limit" ? MILLISECOND : BYTE;
-    const bool text = word == "--checker" || word == "--json" || word == "--html" ||
-                      word == "--jobs" || word == "--package" || word == "--env" ||
-                      word == "--keep" || word == "--checker-protocol";
-    if (!number && !text) return fail("unknown option '" + word + "'");
-    if (!hasValue && word == "--package" &&
-        (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--"))) {
-      packageFlag = true;
-      continue;
-    }
-    if (!hasValue) {
-      if (i + 1 >= arguments.size() || arguments[i + 1] == "--") {
-        return fail(word + " needs a value");
-      }
+      if (last || arguments[i + 1] == "--") return fail(word + " needs a value");
       value = arguments[++i];
     }
-    if (word == "--jobs") {
-      char* end = nullptr;
-      const long jobs = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || jobs < 1 || jobs > 256)
-        return fail("--jobs takes a whole number from 1 to 256, not '" + value + "'");
-      o.jobs = static_cast<int>(jobs);
-    } else if (word == "--env") {
-      if (const std::string error = environmentEntryError(value); !error.empty())
-        return fail(error);
-      o.environment.push_back(value);
-    } else if (word == "--checker-protocol") {
-      if (!checkerProtocolNamed(value))
-        return fail("--checker-protocol takes native, icpc or cms, not '" + value + "'");
-      o.checkerProtocol = value;
-    } else if (!number) {
-      if (value.empty()) return fail(word + " needs a path");
-      (word == "--checker" ? o.checker
-       : word == "--json"  ? o.json
-       : word == "--html"  ? o.html
-       : word == "--keep"  ? o.keep
-                           : o.package) = value;
-    } else if (!positiveNumber(value, *number, smallest)) {
-      return fail(word + " takes a positive number of " +
-                  (smallest == MILLISECOND ? "seconds" : "MiB") +
-                  " that is not 0 when rounded, not '" + value + "'");
-    } else {
-      (number == &o.cpuSeconds        ? o.cpuGiven
-       : number == &o.wallSeconds     ? o.wallGiven
-       : number == &o.memoryMebibytes ? o.memoryGiven
-                                      : o.outputGiven) = true;
-    }
+    if (const std::string error = take(*rule, value, o); !error.empty()) return fail(error);
   }
-  if (packageFlag) {
-    if (!o.package.empty()) return fail("--package given twice");
-    if (o.testsFolder.empty()) return fail("--package needs a value");
-    o.package = o.testsFolder;
-    o.testsFolder.clear();
-  }
-  if (!o.package.empty()) {
-    if (!o.testsFolder.empty()) return fail("both a tests folder and --package given");
-    if (i < arguments.size())
-      return fail("a package is judged on its own submissions: no '--' and solution with it");
-    if (const std::string error = packageError(o); !error.empty()) return fail(error);
-    return parsed;
-  }
-  if (o.testsFolder.empty()) return fail("no tests folder given");
-  if (i >= arguments.size()) {
-    parsed.packageCandidate = true;
-    return fail("no '--' before the solution");
-  }
-  if (o.verbose) return fail("--verbose is for judging a package");
-  o.solution.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
-  if (o.solution.empty() || o.solution[0].empty()) return fail("no solution after '--'");
+  parsed.error = completed(parsed, arguments, i, packageFlag);
   return parsed;
 }
 

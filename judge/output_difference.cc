@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "judge/report.h"
-#include "text/utf8.h"
+#include "text/safe_text.h"
 
 namespace judge {
 namespace {
@@ -45,9 +45,10 @@ class Tokens {
   std::size_t at_ = 0;
 };
 
-// The code point of a whole UTF-8 character of length 2 to 4.
+// The code point of a whole UTF-8 character.
 char32_t codePoint(std::string_view character) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(character[i]); };
+  if (character.size() == 1) return byte(0);
   char32_t value = byte(0) & (0x7F >> character.size());
   for (std::size_t i = 1; i < character.size(); ++i) value = (value << 6) | (byte(i) & 0x3F);
   return value;
@@ -94,43 +95,18 @@ std::string shownBytes(std::string_view text, std::size_t limit) {
   std::string shown;
   std::size_t i = 0;
   while (i < text.size() && i < limit) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      switch (byte) {
-        case '\n':
-          shown += "\\n";
-          break;
-        case '\r':
-          shown += "\\r";
-          break;
-        case '\t':
-          shown += "\\t";
-          break;
-        case '\\':
-          shown += "\\\\";
-          break;
-        case '"':
-          shown += "\\\"";
-          break;
-        default:
-          shown += byte < 0x20 || byte == 0x7F ? hexEscape("\\x%02x", byte)
-                                               : std::string(1, static_cast<char>(byte));
-      }
-      ++i;
-      continue;
+    const text::Piece piece = text::pieceAt(text, i);
+    if (i + piece.bytes.size() > limit) break;
+    i += piece.bytes.size();
+    if (piece.kind != text::Piece::Kind::character) {
+      shown += text::shownPiece(piece, text::Replacement::hex);
+    } else if (piece.bytes == "\\" || piece.bytes == "\"") {
+      shown += "\\" + std::string(piece.bytes);
+    } else if (const char32_t c = codePoint(piece.bytes); isInvisible(c)) {
+      shown += hexEscape("\\u%04x", static_cast<unsigned>(c));
+    } else {
+      shown += piece.bytes;
     }
-    const std::size_t length = text::utf8CharacterAt(text, i);
-    if (length == 0) {
-      shown += hexEscape("\\x%02x", byte);
-      ++i;
-      continue;
-    }
-    if (i + length > limit) break;
-    const std::string_view character = text.substr(i, length);
-    const char32_t c = codePoint(character);
-    shown +=
-        isInvisible(c) ? hexEscape("\\u%04x", static_cast<unsigned>(c)) : std::string(character);
-    i += length;
   }
   if (i < text.size()) shown += "...";
   return shown;

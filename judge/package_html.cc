@@ -1,7 +1,6 @@
 #include "judge/package_html.h"
 
-#include <cstdio>
-
+#include "judge/figures.h"
 #include "judge/verdict_presentation.h"
 #include "visualiser/test_picture.h"
 
@@ -9,12 +8,6 @@ namespace judge {
 namespace {
 
 using visualiser::xmlText;
-
-std::string figure(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 const char STYLE[] = R"(
 body{font-family:sans-serif;margin:1.5em;color:#111;background:#fff}
@@ -47,9 +40,9 @@ std::string testsTable(const std::vector<TestRow>& rows) {
   for (const TestRow& row : rows) {
     html += "<tr class=\"" + std::string(presentationOf(row.verdict).cssClass) + "\"><td>" +
             xmlText(row.test) + "</td><td>" + xmlText(row.label) + "</td><td class=\"number\">" +
-            figure("%.3f s", row.cpuSeconds) + "</td><td class=\"number\">" +
-            figure("%.3f s", row.wallSeconds) + "</td><td class=\"number\">" +
-            figure("%.1f MiB", static_cast<double>(row.peakMemoryBytes) / (1 << 20)) + "</td><td>" +
+            fixedFigure(row.cpuSeconds, 3) + " s" + "</td><td class=\"number\">" +
+            fixedFigure(row.wallSeconds, 3) + " s" + "</td><td class=\"number\">" +
+            fixedFigure(mebibytes(row.peakMemoryBytes), 1) + " MiB" + "</td><td>" +
             xmlText(shownComment(row)) + "</td></tr>";
   }
   return html + "</tbody></table></details>";
@@ -67,12 +60,12 @@ std::string formatPackageHtml(const PackageJson& report) {
           "</code>, format " + xmlText(report.format) + "</p>\n";
   html += "<ul class=\"limits\">\n<li>time limit " +
           (report.timeLimit
-               ? figure("%g s", *report.timeLimit) + " (" + xmlText(report.timeLimitFrom) + ")"
+               ? shortFigure(*report.timeLimit) + " s" + " (" + xmlText(report.timeLimitFrom) + ")"
                : std::string("none set")) +
           "</li>\n";
-  if (report.runLimit) html += "<li>runs up to " + figure("%g s", *report.runLimit) + "</li>\n";
-  html += "<li>memory " + figure("%g MiB", report.memoryMebibytes) + "</li>\n<li>output " +
-          figure("%g MiB", report.outputMebibytes) + "</li>\n</ul>\n";
+  if (report.runLimit) html += "<li>runs up to " + shortFigure(*report.runLimit) + " s" + "</li>\n";
+  html += "<li>memory " + shortFigure(report.memoryMebibytes) + " MiB" + "</li>\n<li>output " +
+          shortFigure(report.outputMebibytes) + " MiB" + "</li>\n</ul>\n";
   if (!report.dataProblems.empty()) {
     html +=
         "<p class=\"summary broken\">The test data is NOT trusted: no submission was "
@@ -94,7 +87,7 @@ std::string formatPackageHtml(const PackageJson& report) {
       html += "<tr><td><code>" + xmlText(result.name) + "</code></td><td>" +
               xmlText(result.promised) + "</td><td>" +
               xmlText(result.got.empty() ? "-" : result.got) + "</td><td class=\"number\">" +
-              figure("%.3f s", result.cpuSeconds) + "</td><td class=\"" +
+              fixedFigure(result.cpuSeconds, 3) + " s" + "</td><td class=\"" +
               (word == "BROKEN" ? std::string("broken") : word) + "\">" + word + "</td><td>";
       if (!result.violation.empty()) html += "<p>" + xmlText(result.violation) + "</p>";
       if (!result.details.empty()) html += "<p>" + xmlText(result.details) + "</p>";

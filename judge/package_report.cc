@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "judge/checker_protocol.h"
+#include "judge/figures.h"
 #include "judge/json_text.h"
 #include "judge/shown_name.h"
 #include "judge/verdict_presentation.h"
@@ -183,21 +183,16 @@ std::string formatSubmissionRow(const SubmissionResult& result, std::size_t name
       padded(result.name, nameWidth) + " " +
       padded(result.promised.empty() ? promiseVerdict(result.promise) : result.promised, 8) + " " +
       padded(result.got.empty() ? "-" : result.got, 4) + " ";
-  char time[32];
-  std::snprintf(time, sizeof time, "%7.3f s", result.cpuSeconds);
-  line += result.state == SubmissionResult::State::judged ? time : "      - s";
+  line += result.state == SubmissionResult::State::judged
+              ? fixedFigure(result.cpuSeconds, 3, 7) + " s"
+              : "      - s";
   const std::string word = padded(promiseWord(result), 7);
-  if (colour) {
-    // A skipped submission is neither kept nor broken: it takes a partial
-    // credit's colour between the two.
-    const Verdict tint = result.state == SubmissionResult::State::skipped ? Verdict::partialCredit
-                         : result.kept                                    ? Verdict::accepted
-                                                                          : Verdict::wrongAnswer;
-    line +=
-        "  " + std::string(presentationOf(tint).terminalColour) + word + TERMINAL_DEFAULT_COLOUR;
-  } else {
-    line += "  " + word;
-  }
+  // A skipped submission is neither kept nor broken: it takes a partial
+  // credit's colour between the two.
+  const Verdict tint = result.state == SubmissionResult::State::skipped ? Verdict::partialCredit
+                       : result.kept                                    ? Verdict::accepted
+                                                                        : Verdict::wrongAnswer;
+  line += "  " + tinted(word, tint, colour);
   if (!result.violation.empty()) line += "  " + result.violation + ";";
   if (!result.details.empty()) line += "  " + result.details;
   while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -221,13 +216,7 @@ std::string formatPackageSummary(const std::vector<SubmissionResult>& results, b
   if (broken) line += ", " + std::to_string(broken) + " BROKEN";
   if (skipped) line += ", " + std::to_string(skipped) + " skipped";
   const std::string verdict = broken ? "NOT as promised" : "all as promised";
-  if (colour) {
-    const Verdict shown = broken ? Verdict::wrongAnswer : Verdict::accepted;
-    line += " - " + std::string(presentationOf(shown).terminalColour) + verdict +
-            TERMINAL_DEFAULT_COLOUR;
-  } else {
-    line += " - " + verdict;
-  }
+  line += " - " + tinted(verdict, broken ? Verdict::wrongAnswer : Verdict::accepted, colour);
   return line + "\n";
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
 #include "judge/default_validation.h"
+#include "judge/figures.h"
 #include "judge/limit_number.h"
 #include "judge/package.h"
 #include "judge/package_html.h"
@@ -42,12 +42,6 @@ constexpr std::uint64_t COMPILER_MEMORY = std::uint64_t{2} << 30;
 bool removeLeft(const std::string& folder, std::string& failure) {
   return platform::pathKind(folder, Links::notFollowed) == PathKind::missing ||
          platform::removeTree(folder, failure);
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
 }
 
 // How a build or a compiler ended, when it did not end well.
@@ -157,11 +151,11 @@ class PackageJudging {
     }
 
     write("limits: " +
-          (timeLimit ? "time " + number(*timeLimit) + " s (" + from + ")"
+          (timeLimit ? "time " + shortFigure(*timeLimit) + " s (" + from + ")"
                      : "time set from the accepted submissions, which run under " +
-                           number(GENEROUS_SECONDS) + " s meanwhile") +
-          ", memory " + number(memory) + " MiB, output " + number(output) + " MiB" +
-          ", safety margin " + number(config_.timeSafetyMargin) + "\n");
+                           shortFigure(GENEROUS_SECONDS) + " s meanwhile") +
+          ", memory " + shortFigure(memory) + " MiB, output " + shortFigure(output) + " MiB" +
+          ", safety margin " + shortFigure(config_.timeSafetyMargin) + "\n");
 
     std::size_t width = 10;
     for (const Submission& submission : package_.submissions)
@@ -174,13 +168,14 @@ class PackageJudging {
       if (timeLimit) return;
       if (slowest) {
         timeLimit = timeLimitFromAccepted(*slowest, config_.timeMultiplier, config_.timeResolution);
-        write("time limit: " + number(*timeLimit) + " s, from the slowest accepted submission's " +
-              number(std::round(*slowest * 1000) / 1000) + " s times " +
-              number(config_.timeMultiplier) + ", rounded up to a whole multiple of " +
-              number(config_.timeResolution) + " s, one at least\n");
+        write("time limit: " + shortFigure(*timeLimit) +
+              " s, from the slowest accepted submission's " +
+              shortFigure(std::round(*slowest * 1000) / 1000) + " s times " +
+              shortFigure(config_.timeMultiplier) + ", rounded up to a whole multiple of " +
+              shortFigure(config_.timeResolution) + " s, one at least\n");
       } else {
         timeLimit = FALLBACK_SECONDS;
-        write("time limit: " + number(*timeLimit) +
+        write("time limit: " + shortFigure(*timeLimit) +
               " s, DOMjudge's default: no accepted submission ran to set it from\n");
       }
       from = "the accepted submissions";
@@ -398,9 +393,9 @@ class PackageJudging {
             row.cpuSeconds * config_.timeMultiplier <= timeLimit)
           continue;
         result.warnings.push_back(
-            "within the safety margin: " + number(std::round(row.cpuSeconds * 1000) / 1000) +
-            " s on " + row.test + ", which times " + number(config_.timeMultiplier) +
-            " is over the time limit of " + number(timeLimit) + " s");
+            "within the safety margin: " + shortFigure(std::round(row.cpuSeconds * 1000) / 1000) +
+            " s on " + row.test + ", which times " + shortFigure(config_.timeMultiplier) +
+            " is over the time limit of " + shortFigure(timeLimit) + " s");
         break;
       }
     }
@@ -410,9 +405,9 @@ class PackageJudging {
             row.wallSeconds >= limitsFor(runLimit).wallSeconds * 0.999)
           continue;
         result.warnings.push_back("too slow only within the safety margin: " +
-                                  number(std::round(row.cpuSeconds * 1000) / 1000) + " s on " +
-                                  row.test + ", under the time limit of " + number(timeLimit) +
-                                  " s times " + number(config_.timeSafetyMargin));
+                                  shortFigure(std::round(row.cpuSeconds * 1000) / 1000) + " s on " +
+                                  row.test + ", under the time limit of " + shortFigure(timeLimit) +
+                                  " s times " + shortFigure(config_.timeSafetyMargin));
         break;
       }
     }
@@ -572,8 +567,8 @@ class PackageJudging {
   static TestRow overTheLimit(const std::string& test, const platform::ChildOutcome& ran,
                               double timeLimit) {
     TestRow row = rowWithFigures(test, ran, Verdict::timeLimit);
-    row.comment = "CPU time " + number(std::round(ran.cpuSeconds * 1000) / 1000) +
-                  " s, over the time limit of " + number(timeLimit) + " s";
+    row.comment = "CPU time " + shortFigure(std::round(ran.cpuSeconds * 1000) / 1000) +
+                  " s, over the time limit of " + shortFigure(timeLimit) + " s";
     return row;
   }
 

@@ -1,13 +1,13 @@
 #include "judge/report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
+#include "judge/figures.h"
 #include "judge/json_text.h"
 #include "judge/verdict_presentation.h"
 #include "pcscreen/cp866.h"
-#include "text/utf8.h"
+#include "text/safe_text.h"
 
 namespace judge {
 
@@ -22,12 +22,6 @@ std::string signalName(int signal) {
 }
 
 namespace {
-
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", value);
-  return text;
-}
 
 // CP866 text from a result file, made one printable line: every byte shown by
 // its glyph, so nothing in it can act on the terminal.
@@ -70,26 +64,10 @@ std::string shownLines(const std::string& text) {
   std::string line;
   int lines = 0;
   for (std::size_t i = 0; i < text.size() && line.size() < LIMIT;) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      if (++lines == LINES) break;
-      line += ' ';
-      ++i;
-      continue;
-    }
-    if (byte < 0x80) {
-      line += byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    const std::size_t length = text::utf8CharacterAt(text, i);
-    if (length == 0) {
-      line += '?';
-      ++i;
-      continue;
-    }
-    line.append(text, i, length);
-    i += length;
+    const text::Piece piece = text::pieceAt(text, i);
+    if (piece.bytes == "\n" && ++lines == LINES) break;
+    line += text::shownPiece(piece, text::Replacement::blank);
+    i += piece.bytes.size();
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
@@ -133,11 +111,11 @@ std::optional<TestRow> rowOfSolution(const std::string& test,
       return row;
     case How::cpuLimit:
       give(row, Verdict::timeLimit);
-      row.comment = "CPU time over " + seconds(limits.cpuSeconds) + killed;
+      row.comment = "CPU time over " + shortFigure(limits.cpuSeconds) + " s" + killed;
       return row;
     case How::wallLimit:
       give(row, Verdict::timeLimit);
-      row.comment = "wall-clock time over " + seconds(limits.wallSeconds) + killed;
+      row.comment = "wall-clock time over " + shortFigure(limits.wallSeconds) + " s" + killed;
       return row;
     case How::memoryLimit:
       give(row, Verdict::memoryLimit);
@@ -227,16 +205,14 @@ std::string formatHeader() {
 }
 
 std::string formatRow(const TestRow& row, bool colour) {
-  char figures[64];
-  std::snprintf(figures, sizeof figures, " %7.3f s %7.1f MiB", row.cpuSeconds,
-                static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0));
+  const std::string figures = " " + fixedFigure(row.cpuSeconds, 3, 7) + " s " +
+                              fixedFigure(mebibytes(row.peakMemoryBytes), 1, 7) + " MiB";
   std::string label = row.label;
   label.resize(std::max<std::size_t>(label.size(), 7), ' ');
   std::string name = row.test;
   name.resize(std::max<std::size_t>(name.size(), 6), ' ');
   std::string line = name + " ";
-  line +=
-      colour ? presentationOf(row.verdict).terminalColour + label + TERMINAL_DEFAULT_COLOUR : label;
+  line += tinted(label, row.verdict, colour);
   line += figures;
   if (const std::string comment = shownComment(row); !comment.empty()) line += "  " + comment;
   return line + "\n";
@@ -278,7 +254,7 @@ std::string formatSummary(const std::vector<TestRow>& rows, bool colour) {
     line += (i ? ", " : "") + std::to_string(counts[order[i]]) + " " + order[i];
   }
   const auto shown = [&](const std::string& text, Verdict verdict) {
-    return colour ? presentationOf(verdict).terminalColour + text + TERMINAL_DEFAULT_COLOUR : text;
+    return tinted(text, verdict, colour);
   };
   const bool allAccepted = accepted == static_cast<int>(rows.size());
   // A test the judge could not judge is no verdict on the solution: the
@@ -303,10 +279,8 @@ std::string slowestLine(const std::vector<TestRow>& rows) {
     if (!slowest || row.cpuSeconds > slowest->cpuSeconds) slowest = &row;
   }
   if (!slowest || slowest->cpuSeconds <= 0) return "";
-  char figures[96];
-  std::snprintf(figures, sizeof figures, ", %.3f s CPU, %.3f s wall", slowest->cpuSeconds,
-                slowest->wallSeconds);
-  return "slowest: " + slowest->test + figures;
+  return "slowest: " + slowest->test + ", " + fixedFigure(slowest->cpuSeconds, 3) + " s CPU, " +
+         fixedFigure(slowest->wallSeconds, 3) + " s wall";
 }
 
 std::string shownComment(const TestRow& row) {
@@ -386,7 +360,7 @@ std::string formatJson(const std::vector<TestRow>& rows) {
               {"verdict", row.label},
               {"cpu_seconds", rounded(row.cpuSeconds, 3)},
               {"wall_seconds", rounded(row.wallSeconds, 3)},
-              {"peak_mib", rounded(static_cast<double>(row.peakMemoryBytes) / (1 << 20), 1)},
+              {"peak_mib", rounded(mebibytes(row.peakMemoryBytes), 1)},
               {"comment", row.comment},
               {"exit_status", optional(row.exitStatus)},
               {"signal", optional(row.signal)},
@@ -414,24 +388,11 @@ std::optional<std::string> firstWord(const std::string& text) {
   if (i == text.size()) return std::nullopt;
   std::string word;
   while (i < text.size() && !space(text[i])) {
-    if (word.size() >= LIMIT) return word + "...";
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      word += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    // A C1 control is no character to utf8CharacterAt: each of its bytes
-    // becomes a '?' as broken UTF-8 does.
-    const std::size_t length = text::utf8CharacterAt(text, i);
-    if (length == 0) {
-      word += '?';
-      ++i;
-      continue;
-    }
-    if (word.size() + length > LIMIT) return word + "...";
-    word.append(text, i, length);
-    i += length;
+    const text::Piece piece = text::pieceAt(text, i);
+    const std::string shown = text::shownPiece(piece, text::Replacement::question);
+    if (word.size() + shown.size() > LIMIT) return word + "...";
+    word += shown;
+    i += piece.bytes.size();
   }
   return word;
 }

@@ -43,4 +43,9 @@ std::span<const VerdictPresentation> verdictPresentations() {
   return PRESENTATIONS;
 }
 
+std::string tinted(const std::string& text, Verdict verdict, bool colour) {
+  if (!colour) return text;
+  return presentationOf(verdict).terminalColour + text + TERMINAL_DEFAULT_COLOUR;
+}
+
 }  // namespace judge

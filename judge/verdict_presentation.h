@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "judge/verdict.h"
 
@@ -25,5 +26,9 @@ std::span<const VerdictPresentation> verdictPresentations();
 
 // The SGR sequence that gives the text back its default colour.
 extern const char TERMINAL_DEFAULT_COLOUR[];
+
+// Text at a terminal in the verdict's colour, the default colour after it;
+// without colour the text as it is.
+std::string tinted(const std::string& text, Verdict verdict, bool colour);
 
 }  // namespace judge

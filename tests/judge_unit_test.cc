@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "judge/checker_protocol.h"
+#include "judge/figures.h"
 #include "judge/html_report.h"
 #include "judge/options.h"
 #include "judge/output_difference.h"
@@ -263,6 +264,33 @@ TEST(JudgeReport, TheSlowestTestIsTheOneOfMostCpuTime) {
   alsoSlow = slow;
   alsoSlow.test = "x_3";
   EXPECT_EQ("slowest: x_2, 1.500 s CPU, 1.750 s wall", slowestLine({fast, slow, alsoSlow}));
+}
+
+// A figure reads alike wherever it is shown: fixed decimals, right-aligned
+// in a width when asked; a limit or a score in its shortest form.
+TEST(JudgeFigures, WriteNumbersForPeople) {
+  EXPECT_EQ("  1.500", fixedFigure(1.5, 3, 7));
+  EXPECT_EQ("0.004", fixedFigure(0.0042, 3));
+  EXPECT_EQ("12345.679", fixedFigure(12345.6789, 3, 7));
+  EXPECT_EQ("    3.5", fixedFigure(mebibytes(7 << 19), 1, 7));
+  EXPECT_EQ("2", shortFigure(2));
+  EXPECT_EQ("0.25", shortFigure(0.25));
+  EXPECT_EQ("1e+06", shortFigure(1e6));
+}
+
+// A terminal row: the test, the verdict, the CPU time and the peak memory
+// in their columns, then the comment.
+TEST(JudgeReport, ARowShowsItsFiguresInColumns) {
+  TestRow row;
+  row.test = "x_12";
+  row.verdict = Verdict::wrongAnswer;
+  row.label = "WA";
+  row.cpuSeconds = 0.125;
+  row.peakMemoryBytes = 5 << 20;
+  row.comment = "1 expected";
+  EXPECT_EQ("x_12   WA        0.125 s     5.0 MiB  1 expected\n", formatRow(row, false));
+  EXPECT_EQ("x_12   \x1b[31mWA     \x1b[39m   0.125 s     5.0 MiB  1 expected\n",
+            formatRow(row, true));
 }
 
 // Every verdict looks alike at the terminal, on the page and in JSON: its

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/utf8.h"
+#include "text/safe_text.h"
 #include "visualiser/edge_trails.h"
 
 namespace visualiser {
@@ -384,39 +384,36 @@ std::string edgeKeys() {
 
 }  // namespace
 
-std::string xmlText(std::string_view text) {
+std::string xmlText(std::string_view untrusted) {
+  const std::string safe = text::safeText(untrusted, text::Replacement::question);
   std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      switch (byte) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        case '\'':
-          out += "&apos;";
-          break;
-        default:
-          out += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
-      }
-      ++i;
+  for (std::size_t i = 0; i < safe.size(); ++i) {
+    // U+FFFE and U+FFFF are whole characters, but none that XML allows.
+    const std::string_view rest = std::string_view(safe).substr(i);
+    if (rest.starts_with("\xEF\xBF\xBE") || rest.starts_with("\xEF\xBF\xBF")) {
+      out += '?';
+      i += 2;
       continue;
     }
-    const std::size_t length = text::utf8CharacterAt(text, i);
-    // U+FFFE and U+FFFF are whole characters, but none that XML allows.
-    const std::string_view character = text.substr(i, length);
-    const bool allowed = character != "\xEF\xBF\xBE" && character != "\xEF\xBF\xBF";
-    out += length > 0 && allowed ? character : "?";
-    i += length > 0 ? length : 1;
+    switch (safe[i]) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += safe[i];
+    }
   }
   return out;
 }
