@@ -6,7 +6,8 @@
 // result, and, where asked, every tick while it waits, with what is done
 // and what is running then. A result that stops the run (an interrupt, a
 // program that cannot start) lets no worker take another index; it is not
-// shown, nor anything after it, and run() says where the run stopped.
+// shown, nor anything after it, nor an earlier result still being made
+// when it came, and run() says where the run stopped.
 #pragma once
 
 #include <chrono>

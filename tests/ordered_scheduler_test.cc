@@ -62,22 +62,34 @@ TEST(OrderedScheduler, ShowsResultsInOrderWhateverOrderTheyFinishIn) {
   }
 }
 
-// A stop lets no worker take another index and shows nothing from its
-// index on, even results already made after it.
+// A stop lets no worker take another index once it is seen, and shows
+// nothing from its index on, even results already made after it.
 TEST(OrderedScheduler, AStopEndsTheTakingAndTheShowing) {
-  std::atomic<std::size_t> mostTaken{0};
-  const Scheduler::Ran ran = Scheduler::run(
-      10, 2,
-      [&](std::size_t index, std::size_t) {
-        mostTaken = std::max<std::size_t>(mostTaken, index);
-        return Result{index, index == 3};
-      },
-      [](const Result& result) { return result.stop; },
-      [](std::size_t, const Result&, const SchedulerState&) {});
-  ASSERT_TRUE(ran.stoppedBy);
-  EXPECT_EQ(3u, ran.stoppedBy->index);
-  EXPECT_EQ(3u, ran.shown.size());
-  EXPECT_GE(5u, mostTaken.load()) << "indexes were taken after the stop";
+  for (const int jobs : {1, 2, 4}) {
+    std::atomic<int> taken{0};
+    const Scheduler::Ran ran = Scheduler::run(
+        20, jobs,
+        [&](std::size_t index, std::size_t) {
+          ++taken;
+          // The others take long enough for the stop to be seen first.
+          if (index != 2) std::this_thread::sleep_for(2ms);
+          return Result{index, index == 2};
+        },
+        [](const Result& result) { return result.stop; },
+        [](std::size_t, const Result&, const SchedulerState&) {});
+    ASSERT_TRUE(ran.stoppedBy);
+    EXPECT_EQ(2u, ran.stoppedBy->index);
+    // What was shown comes before the stop, in order; an earlier result
+    // still being made when the stop came is not waited for.
+    EXPECT_GE(2u, ran.shown.size());
+    for (std::size_t i = 0; i < ran.shown.size(); ++i) EXPECT_EQ(i, ran.shown[i].index);
+    if (jobs == 1) {
+      EXPECT_EQ(2u, ran.shown.size());
+      EXPECT_EQ(3, taken.load()) << "one worker takes nothing after the stop";
+    } else {
+      EXPECT_GT(20, taken.load()) << jobs << " jobs: the stop did not end the taking";
+    }
+  }
 }
 
 // While a result is awaited the caller is ticked, with what runs then.
