@@ -17,6 +17,7 @@
 #include "judge/report.h"
 #include "judge/shown_name.h"
 #include "judge/solution_environment.h"
+#include "judge/solution_run.h"
 #include "platform/package_files.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
@@ -577,42 +578,31 @@ class PackageJudging {
     return row;
   }
 
-  // One test: the program runs in a box whose one writable folder is a
-  // tmpfs of its own at box's path, fresh for each test (unboxed, box
-  // itself, made at the submission's first test and emptied before every
-  // other), which shows what the build left read-only; the judge's own
-  // files of the test (the output, standard error, the validator's) lie in
-  // here, beside it, out of its reach.
+  // One test: the program runs as every solution does (judge/solution_run.h),
+  // with box as its slot, shown what the build left read-only; its output is
+  // then checked by the default validation or the package's output
+  // validator, whose files lie in here too.
   Step judgeTest(const std::string& here, const std::string& box, const Built& built,
                  const PackageTest& test, const platform::ChildLimits& limits,
                  const std::optional<double>& timeLimit, TestRow& row) {
-    std::string failure;
-    const bool boxReady = platform::pathKind(box, Links::notFollowed) == PathKind::folder
-                              ? platform::emptyFolder(box, failure)
-                              : platform::makeFolder(box, failure);
-    if (!platform::makeFolder(here, failure) || !boxReady) {
-      row = rowOfJudgeFailure(test.name, failure);
-      return Step::done;
-    }
-    if (const std::string shortage =
-            roomShortage(here, platform::availableBytes(here), limits.outputBytes);
-        !shortage.empty()) {
-      row = rowOfJudgeFailure(test.name, shortage);
-      return Step::done;
-    }
-    const std::string output = here + "/output";
-    platform::ChildCommand run;
-    run.program = built.program;
-    run.workingDirectory = box;
+    SolutionRun run;
+    run.test = test.name;
+    run.program = {built.program};
+    run.shownPaths = {built.folder};
+    run.environment = options_.environment;
     run.boxed = options_.box;
-    run.scratchWorkingDirectory = true;
-    run.environment = solutionEnvironment(options_.environment, box);
-    run.readOnlyPaths = {built.folder};
-    run.standardInput = test.input;
-    run.standardOutput = output;
-    run.standardError = here + "/stderr";
     run.limits = limits;
-    const platform::ChildOutcome ran = runner_.run(run);
+    run.input = test.input;
+    run.here = here;
+    run.slot = box;
+    const RanSolution solution = runSolution(runner_, run);
+    if (solution.failed) {
+      row = *solution.failed;
+      return Step::done;
+    }
+    const std::string& output = solution.output;
+    std::string failure;
+    const platform::ChildOutcome& ran = solution.outcome;
     if (ran.how == platform::ChildOutcome::interrupted) return Step::interrupted;
     noteIsolation(ran);
     // The rows speak of the time limit, not of the margin the run had.
@@ -622,7 +612,7 @@ class PackageJudging {
                       ran.how != platform::ChildOutcome::runnerFailed &&
                       ran.how != platform::ChildOutcome::notStarted;
     if (std::optional<TestRow> solved =
-            rowOfSolution(test.name, ran, shown, readBack(run.standardError, 4096))) {
+            rowOfSolution(test.name, ran, shown, readBack(solution.standardError, 4096))) {
       row = *solved;
       if (over && row.verdict != Verdict::timeLimit) row = overTheLimit(test.name, ran, *timeLimit);
       return Step::done;
