@@ -1,28 +1,28 @@
 #include "judge/solution_run.h"
 
 #include "judge/solution_environment.h"
-#include "platform/work_files.h"
 
 namespace judge {
 
-RanSolution runSolution(platform::ProcessRunner& runner, const SolutionRun& run) {
+RanSolution runSolution(platform::JudgeMachine& machine, platform::ProcessRunner& runner,
+                        const SolutionRun& run) {
   RanSolution ran;
   std::string failure;
   // The slot's folder is made at its first test and emptied before every
   // other.
   const bool slotReady =
-      platform::pathKind(run.slot, platform::Links::notFollowed) == platform::PathKind::folder
-          ? platform::emptyFolder(run.slot, failure)
-          : platform::makeFolder(run.slot, failure);
-  bool ready = platform::makeFolder(run.here, failure) && slotReady;
+      machine.pathKind(run.slot, platform::Links::notFollowed) == platform::PathKind::folder
+          ? machine.emptyFolder(run.slot, failure)
+          : machine.makeFolder(run.slot, failure);
+  bool ready = machine.makeFolder(run.here, failure) && slotReady;
   for (const std::string& file : run.neededFiles)
-    ready = ready && platform::isRegularFile(file, failure);
+    ready = ready && machine.isRegularFile(file, failure);
   if (!ready) {
     ran.failed = rowOfJudgeFailure(run.test, failure);
     return ran;
   }
   if (const std::string shortage =
-          roomShortage(run.here, platform::availableBytes(run.here), run.limits.outputBytes);
+          roomShortage(run.here, machine.availableBytes(run.here), run.limits.outputBytes);
       !shortage.empty()) {
     ran.failed = rowOfJudgeFailure(run.test, shortage);
     return ran;

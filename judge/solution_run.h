@@ -14,6 +14,7 @@
 
 #include "judge/report.h"
 #include "platform/child_process.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
@@ -43,6 +44,7 @@ struct RanSolution {
 
 // Makes the test's folder and the slot's, checks there is room for the
 // output the limits permit, and runs the solution.
-RanSolution runSolution(platform::ProcessRunner& runner, const SolutionRun& run);
+RanSolution runSolution(platform::JudgeMachine& machine, platform::ProcessRunner& runner,
+                        const SolutionRun& run);
 
 }  // namespace judge

@@ -7,7 +7,6 @@
 #include "judge/read_back.h"
 #include "judge/run_evidence.h"
 #include "judge/solution_run.h"
-#include "platform/work_files.h"
 
 namespace judge {
 namespace {
@@ -26,7 +25,7 @@ JudgedTest TestJudging::judge(const TestFile& test, std::size_t slot) const {
   // What cannot be removed here is left to the work folder's removal,
   // which says so.
   std::string ignored;
-  platform::removeTree(work_ + "/" + test.name, ignored);
+  machine_.removeTree(work_ + "/" + test.name, ignored);
   return judged;
 }
 
@@ -48,7 +47,7 @@ JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
   run.here = here;
   run.slot = work_ + "/slot-" + std::to_string(slot);
   run.files = options_.files;
-  const RanSolution solution = runSolution(runner_, run);
+  const RanSolution solution = runSolution(machine_, runner_, run);
   if (solution.failed) {
     row = *solution.failed;
     return judged;
@@ -66,9 +65,9 @@ JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
   judged.solutionRan = ran.how != platform::ChildOutcome::runnerFailed;
 
   std::optional<TestRow> solved =
-      rowOfSolution(test.name, ran, limits_, readBack(solution.standardError, 4096));
+      rowOfSolution(test.name, ran, limits_, readBack(machine_, solution.standardError, 4096));
   if (!solved) {
-    solved = runCheck(runner_, programs_.checker, programs_.protocol,
+    solved = runCheck(machine_, runner_, programs_.checker, programs_.protocol,
                       {test.name, testFile, solution.output, answerFile, here}, ran);
     if (!solved) {
       judged.ending = JudgedTest::Ending::interrupted;
@@ -76,7 +75,8 @@ JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
     }
   }
   row = *solved;
-  if (judged.solutionRan) addRunEvidence(row, solution.output, answerFile, solution.standardError);
+  if (judged.solutionRan)
+    addRunEvidence(machine_, row, solution.output, answerFile, solution.standardError);
   keepIsolation(ran, row);
   return judged;
 }
@@ -85,7 +85,8 @@ JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
 // could not be kept is told in the row, which keeps its verdict. False then.
 bool TestJudging::keep(const TestFile& test, TestRow& row) const {
   std::string failure;
-  if (!kept_ || keepTestFiles(*kept_, work_ + "/" + test.name, test.name, failure)) return true;
+  if (!kept_ || keepTestFiles(machine_, *kept_, work_ + "/" + test.name, test.name, failure))
+    return true;
   row.comment += (row.comment.empty() ? "" : "; ") + ("not kept: " + shownLines(failure));
   return false;
 }

@@ -27,6 +27,7 @@
 #include "judge/judge_run.h"
 #include "judge/options.h"
 #include "platform/child_process.h"
+#include "platform/posix/posix_judge_machine.h"
 #include "platform/standard_streams.h"
 #include "tests/support/doubles.h"
 #include "tests/support/process.h"
@@ -501,7 +502,7 @@ class JudgeScheduling : public ::testing::Test {
     FakeRunner runner(checker_, tests_, out);
     for (const auto& [test, step] : steps) runner.script(test, step);
     Judged judged;
-    judged.status = judge::runJudge(options, runner, out, err);
+    judged.status = judge::runJudge(options, platform::posixJudgeMachine(), runner, out, err);
     judged.out = out.text();
     judged.err = err.text;
     judged.runs = runner.runs();
