@@ -48,16 +48,16 @@ std::optional<TestRow> runCheck(platform::JudgeMachine& machine, platform::Proce
   switch (protocol) {
     case CheckerProtocol::native: {
       std::string ignored;
-      return rowOfCheck(test.name, solution, checked,
+      return rowOfCheck(machine, test.name, solution, checked,
                         machine.readRegularFile(result, RESULT_FILE_LIMIT, ignored), showed);
     }
     case CheckerProtocol::icpc:
-      return rowOfIcpcCheck(test.name, solution, checked,
+      return rowOfIcpcCheck(machine, test.name, solution, checked,
                             readBack(machine, feedback + "/judgemessage.txt", RESULT_FILE_LIMIT),
                             readBack(machine, feedback + "/judgeerror.txt", RESULT_FILE_LIMIT),
                             showed);
     case CheckerProtocol::cms:
-      return rowOfCmsCheck(test.name, solution, checked,
+      return rowOfCmsCheck(machine, test.name, solution, checked,
                            readBack(machine, score, RESULT_FILE_LIMIT), showed);
   }
   return rowOfJudgeFailure(test.name, "no such checker protocol");

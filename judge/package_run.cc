@@ -613,7 +613,7 @@ class PackageJudging {
                       ran.how != platform::ChildOutcome::runnerFailed &&
                       ran.how != platform::ChildOutcome::notStarted;
     if (std::optional<TestRow> solved = rowOfSolution(
-            test.name, ran, shown, readBack(machine_, solution.standardError, 4096))) {
+            machine_, test.name, ran, shown, readBack(machine_, solution.standardError, 4096))) {
       row = *solved;
       if (over && row.verdict != Verdict::timeLimit) row = overTheLimit(test.name, ran, *timeLimit);
       return Step::done;

@@ -64,8 +64,8 @@ JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
   }
   judged.solutionRan = ran.how != platform::ChildOutcome::runnerFailed;
 
-  std::optional<TestRow> solved =
-      rowOfSolution(test.name, ran, limits_, readBack(machine_, solution.standardError, 4096));
+  std::optional<TestRow> solved = rowOfSolution(machine_, test.name, ran, limits_,
+                                                readBack(machine_, solution.standardError, 4096));
   if (!solved) {
     solved = runCheck(machine_, runner_, programs_.checker, programs_.protocol,
                       {test.name, testFile, solution.output, answerFile, here}, ran);
