@@ -483,13 +483,15 @@ class JudgeScheduling : public ::testing::Test {
 
   // Runs the judge on the fake; whatever happens, the runs' commands were
   // sound and nothing is left in the temporary folder.
-  Judged runOnFake(const judge::Options& options, const std::map<std::string, Step>& steps = {}) {
+  // The judge sees the memory machine, or one that wraps it.
+  Judged runOnFake(const judge::Options& options, const std::map<std::string, Step>& steps = {},
+                   platform::JudgeMachine* seen = nullptr) {
     RecordingOutput out;
     testing_support::RecordingErrorStream err(false);
     FakeRunner runner(machine_, checker_, tests_, out);
     for (const auto& [test, step] : steps) runner.script(test, step);
     Judged judged;
-    judged.status = judge::runJudge(options, machine_, runner, out, err);
+    judged.status = judge::runJudge(options, seen ? *seen : machine_, runner, out, err);
     judged.out = out.text();
     judged.err = err.text;
     judged.runs = runner.runs();
@@ -996,6 +998,33 @@ TEST_F(JudgeScheduling, TheCommandsCarryTheOptions) {
     EXPECT_EQ(solution.standardOutput, checker.arguments[1]);
     EXPECT_EQ(tests_ + "/x_1.ans", checker.arguments[2]);
   }
+}
+
+// A machine that has room for the output of no test but the second: the
+// others are the judge's own failure, never run, and the second is judged.
+class RoomForOneTest final : public platform::JudgeMachineWrapper {
+ public:
+  using JudgeMachineWrapper::JudgeMachineWrapper;
+  std::uint64_t availableBytes(const std::string& folder) override {
+    return folder.ends_with("/x_2") ? target().availableBytes(folder) : 5u << 20;
+  }
+};
+
+TEST_F(JudgeScheduling, ATestWithoutRoomForItsOutputIsTheJudgesFailure) {
+  addTests(3);
+  RoomForOneTest seen(machine_);
+  const Judged judged = runOnFake(optionsFor(), {}, &seen);
+  EXPECT_EQ(2, judged.status) << judged.err;
+  const auto rows = rowsOf(judged.out);
+  ASSERT_EQ(3u, rows.size()) << judged.out;
+  EXPECT_EQ("FAIL", rows[0].label);
+  EXPECT_NE(std::string::npos, rows[0].comment.find("only 5 MiB free in ")) << rows[0].comment;
+  EXPECT_NE(std::string::npos, rows[0].comment.find("less than the output limit"))
+      << rows[0].comment;
+  EXPECT_EQ("ok", rows[1].label);
+  EXPECT_EQ("FAIL", rows[2].label);
+  ASSERT_EQ(1u, judged.solutionRuns().size());
+  EXPECT_EQ("x_2", judged.solutionRuns()[0].test);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "judge/report.h"
 #include "judge/test_listing.h"
 #include "judge/verdict_presentation.h"
-#include "platform/posix/posix_judge_machine.h"
+#include "tests/support/memory_judge_machine.h"
 
 using namespace judge;
 
@@ -18,7 +18,8 @@ namespace {
 
 // The rows say what the machine says of a program that did not start.
 platform::JudgeMachine& machine() {
-  return platform::posixJudgeMachine();
+  static testing_support::MemoryJudgeMachine memory;
+  return memory;
 }
 
 }  // namespace
