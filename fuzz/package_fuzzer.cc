@@ -40,6 +40,7 @@
 #include "judge/package.h"
 #include "judge/problem_yaml.h"
 #include "judge/test_listing.h"
+#include "platform/posix/posix_judge_machine.h"
 #include "platform/work_files.h"
 
 using fuzzing::require;
@@ -417,7 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Made made = make(entriesOf(std::string_view(reinterpret_cast<const char*>(data), size)));
   checkNames(made);
 
-  const judge::ReadPackage read = judge::readPackage(top);
+  const judge::ReadPackage read = judge::readPackage(platform::posixJudgeMachine(), top);
   if (!read.error.empty()) return 0;
   const judge::Package& package = read.package;
   require(package.folder == top);

@@ -14,9 +14,9 @@ constexpr double CHECKER_WALL_SECONDS = 60;
 
 }  // namespace
 
-std::optional<TestRow> runCheck(platform::ProcessRunner& runner, const std::string& checker,
-                                CheckerProtocol protocol, const CheckedTest& test,
-                                const platform::ChildOutcome& solution) {
+std::optional<TestRow> runCheck(platform::JudgeMachine& machine, platform::ProcessRunner& runner,
+                                const std::string& checker, CheckerProtocol protocol,
+                                const CheckedTest& test, const platform::ChildOutcome& solution) {
   const std::string result = test.folder + "/result.txt";
   const std::string feedback = test.folder + "/feedback";
   const std::string score = test.folder + "/score.txt";
@@ -32,7 +32,7 @@ std::optional<TestRow> runCheck(platform::ProcessRunner& runner, const std::stri
     case CheckerProtocol::icpc: {
       // The feedback folder is there and empty when the validator starts.
       std::string failure;
-      if (!platform::makeFolder(feedback, failure)) return rowOfJudgeFailure(test.name, failure);
+      if (!machine.makeFolder(feedback, failure)) return rowOfJudgeFailure(test.name, failure);
       check.arguments = {test.testFile, test.answerFile, feedback};
       check.standardInput = test.outputFile;
       break;
@@ -44,20 +44,21 @@ std::optional<TestRow> runCheck(platform::ProcessRunner& runner, const std::stri
   }
   const platform::ChildOutcome checked = runner.run(check);
   if (checked.how == platform::ChildOutcome::interrupted) return std::nullopt;
-  const std::string showed = readBack(check.standardError, RESULT_FILE_LIMIT);
+  const std::string showed = readBack(machine, check.standardError, RESULT_FILE_LIMIT);
   switch (protocol) {
     case CheckerProtocol::native: {
       std::string ignored;
-      return rowOfCheck(test.name, solution, checked,
-                        platform::readRegularFile(result, RESULT_FILE_LIMIT, ignored), showed);
+      return rowOfCheck(machine, test.name, solution, checked,
+                        machine.readRegularFile(result, RESULT_FILE_LIMIT, ignored), showed);
     }
     case CheckerProtocol::icpc:
-      return rowOfIcpcCheck(test.name, solution, checked,
-                            readBack(feedback + "/judgemessage.txt", RESULT_FILE_LIMIT),
-                            readBack(feedback + "/judgeerror.txt", RESULT_FILE_LIMIT), showed);
+      return rowOfIcpcCheck(machine, test.name, solution, checked,
+                            readBack(machine, feedback + "/judgemessage.txt", RESULT_FILE_LIMIT),
+                            readBack(machine, feedback + "/judgeerror.txt", RESULT_FILE_LIMIT),
+                            showed);
     case CheckerProtocol::cms:
-      return rowOfCmsCheck(test.name, solution, checked, readBack(score, RESULT_FILE_LIMIT),
-                           showed);
+      return rowOfCmsCheck(machine, test.name, solution, checked,
+                           readBack(machine, score, RESULT_FILE_LIMIT), showed);
   }
   return rowOfJudgeFailure(test.name, "no such checker protocol");
 }

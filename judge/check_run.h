@@ -11,6 +11,7 @@
 #include "judge/checker_protocol.h"
 #include "judge/report.h"
 #include "platform/child_process.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
@@ -23,8 +24,8 @@ struct CheckedTest {
 };
 
 // The row of the check, or none when the run was interrupted.
-std::optional<TestRow> runCheck(platform::ProcessRunner& runner, const std::string& checker,
-                                CheckerProtocol protocol, const CheckedTest& test,
-                                const platform::ChildOutcome& solution);
+std::optional<TestRow> runCheck(platform::JudgeMachine& machine, platform::ProcessRunner& runner,
+                                const std::string& checker, CheckerProtocol protocol,
+                                const CheckedTest& test, const platform::ChildOutcome& solution);
 
 }  // namespace judge

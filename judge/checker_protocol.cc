@@ -33,13 +33,13 @@ TestRow checkedRow(const std::string& test, const platform::ChildOutcome& soluti
 }
 
 // Why a checker that did not exit of itself gave no verdict.
-std::string notExited(const platform::ChildOutcome& checker) {
+std::string notExited(platform::JudgeMachine& machine, const platform::ChildOutcome& checker) {
   using How = platform::ChildOutcome::How;
   switch (checker.how) {
     case How::signalled:
       return "the checker was killed by " + signalName(checker.signal);
     case How::notStarted:
-      return "the checker could not be started: " + platform::startErrorText(checker.startError);
+      return "the checker could not be started: " + machine.startErrorText(checker.startError);
     case How::runnerFailed:
     case How::interrupted:
       return "the checker could not be run: " + shownLines(checker.failure);
@@ -159,13 +159,14 @@ std::string withoutLabel(const std::string& words, const std::string& label) {
   return words[label.size()] == ' ' ? words.substr(label.size() + 1) : words;
 }
 
-TestRow rowOfIcpcCheck(const std::string& test, const platform::ChildOutcome& solution,
+TestRow rowOfIcpcCheck(platform::JudgeMachine& machine, const std::string& test,
+                       const platform::ChildOutcome& solution,
                        const platform::ChildOutcome& checker, const std::string& judgeMessage,
                        const std::string& judgeError, const std::string& checkerShowed) {
   TestRow row = checkedRow(test, solution);
   using How = platform::ChildOutcome::How;
   if (checker.how != How::exited) {
-    row.comment = failedCheck(notExited(checker));
+    row.comment = failedCheck(notExited(machine, checker));
     return row;
   }
   if (checker.exitStatus == ICPC_ACCEPTED || checker.exitStatus == ICPC_REJECTED) {
@@ -180,13 +181,13 @@ TestRow rowOfIcpcCheck(const std::string& test, const platform::ChildOutcome& so
   return row;
 }
 
-TestRow rowOfCmsCheck(const std::string& test, const platform::ChildOutcome& solution,
-                      const platform::ChildOutcome& checker, const std::string& standardOutput,
-                      const std::string& standardError) {
+TestRow rowOfCmsCheck(platform::JudgeMachine& machine, const std::string& test,
+                      const platform::ChildOutcome& solution, const platform::ChildOutcome& checker,
+                      const std::string& standardOutput, const std::string& standardError) {
   TestRow row = checkedRow(test, solution);
   using How = platform::ChildOutcome::How;
   if (checker.how != How::exited) {
-    row.comment = failedCheck(notExited(checker));
+    row.comment = failedCheck(notExited(machine, checker));
     return row;
   }
   const std::string shownError = shownLines(standardError);

@@ -19,6 +19,7 @@
 
 #include "judge/report.h"
 #include "platform/child_process.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
@@ -35,15 +36,16 @@ CheckerProtocol protocolOfKitChecker(std::string_view path, std::string_view pre
 // The row of a test checked by an output validator: its exit status and
 // judgemessage.txt (and, when it failed, judgeerror.txt and its standard
 // error).
-TestRow rowOfIcpcCheck(const std::string& test, const platform::ChildOutcome& solution,
+TestRow rowOfIcpcCheck(platform::JudgeMachine& machine, const std::string& test,
+                       const platform::ChildOutcome& solution,
                        const platform::ChildOutcome& checker, const std::string& judgeMessage,
                        const std::string& judgeError, const std::string& checkerShowed);
 
 // The row of a test checked by a CMS checker, from its standard output and
 // standard error.
-TestRow rowOfCmsCheck(const std::string& test, const platform::ChildOutcome& solution,
-                      const platform::ChildOutcome& checker, const std::string& standardOutput,
-                      const std::string& standardError);
+TestRow rowOfCmsCheck(platform::JudgeMachine& machine, const std::string& test,
+                      const platform::ChildOutcome& solution, const platform::ChildOutcome& checker,
+                      const std::string& standardOutput, const std::string& standardError);
 
 // A checker's words without the verdict's label that starts them: the
 // kit's checkers begin their line with it ("WA Неверный ответ"), which the

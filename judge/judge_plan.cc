@@ -3,8 +3,7 @@
 #include <filesystem>
 
 #include "judge/limit_number.h"
-#include "platform/report_file.h"
-#include "platform/work_files.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 namespace fs = std::filesystem;
@@ -16,33 +15,34 @@ constexpr std::uint64_t PROCESS_LIMIT = 256;
 
 // The checker built with the judge: in the same build tree, or installed
 // beside it under the kit's prefix, or beside it as it is.
-std::string defaultChecker() {
-  const fs::path self = platform::ownExecutablePath();
+std::string defaultChecker(platform::JudgeMachine& machine) {
+  const fs::path self = machine.ownExecutablePath();
   for (const fs::path& candidate :
        {self.parent_path().parent_path() / "checker" / "checker",
         self.parent_path() / (KIT_PROGRAM_PREFIX "checker"), self.parent_path() / "checker"}) {
-    if (platform::canStart(candidate.string())) return candidate.string();
+    if (machine.canStart(candidate.string())) return candidate.string();
   }
   return "checker";
 }
 
 // A program named by a path keeps working from another folder; empty when
 // the current folder is gone and a relative path means nothing.
-std::string usablePath(const std::string& program) {
+std::string usablePath(platform::JudgeMachine& machine, const std::string& program) {
   if (program.find('/') == std::string::npos) return program;
-  return platform::absolutePath(program);
+  return machine.absolutePath(program);
 }
 
 const char GONE[] = "cannot tell the current folder: it is gone";
 
-bool findTests(const Options& options, JudgePlan& plan, std::string& error) {
-  plan.folder = platform::absolutePath(options.testsFolder);
+bool findTests(platform::JudgeMachine& machine, const Options& options, JudgePlan& plan,
+               std::string& error) {
+  plan.folder = machine.absolutePath(options.testsFolder);
   if (plan.folder.empty()) {
     error = GONE;
     return false;
   }
   std::string failure;
-  const auto names = platform::folderEntries(plan.folder, failure);
+  const auto names = machine.folderEntries(plan.folder, failure);
   if (!names) {
     error = "no tests folder " + options.testsFolder + " (" + failure + ")";
     return false;
@@ -61,15 +61,16 @@ bool findTests(const Options& options, JudgePlan& plan, std::string& error) {
   return true;
 }
 
-bool findPrograms(const Options& options, JudgedPrograms& programs, std::string& error) {
+bool findPrograms(platform::JudgeMachine& machine, const Options& options, JudgedPrograms& programs,
+                  std::string& error) {
   std::vector<std::string>& solution = programs.solution;
   solution = options.solution;
-  solution[0] = usablePath(solution[0]);
+  solution[0] = usablePath(machine, solution[0]);
   if (solution[0].empty()) {
     error = GONE;
     return false;
   }
-  if (const std::string why = platform::whyCannotStart(solution[0]); !why.empty()) {
+  if (const std::string why = machine.whyCannotStart(solution[0]); !why.empty()) {
     error = "cannot start the solution " + options.solution[0] + ": " + why;
     return false;
   }
@@ -77,17 +78,18 @@ bool findPrograms(const Options& options, JudgedPrograms& programs, std::string&
   // its folder is another: by their whole paths.
   for (std::size_t i = 1; i < solution.size(); ++i) {
     std::string ignored;
-    if (platform::isRegularFile(solution[i], ignored)) {
-      solution[i] = platform::absolutePath(solution[i]);
+    if (machine.isRegularFile(solution[i], ignored)) {
+      solution[i] = machine.absolutePath(solution[i]);
       programs.shownPaths.push_back(solution[i]);
     }
   }
-  programs.checker = options.checker.empty() ? defaultChecker() : usablePath(options.checker);
+  programs.checker =
+      options.checker.empty() ? defaultChecker(machine) : usablePath(machine, options.checker);
   if (programs.checker.empty()) {
     error = GONE;
     return false;
   }
-  if (const std::string why = platform::whyCannotStart(programs.checker); !why.empty()) {
+  if (const std::string why = machine.whyCannotStart(programs.checker); !why.empty()) {
     error = "cannot start the checker " +
             (options.checker.empty() ? programs.checker : options.checker) + ": " + why;
     return false;
@@ -103,8 +105,8 @@ bool findPrograms(const Options& options, JudgedPrograms& programs, std::string&
 
 // A report is never written over a file the judge reads, nor over the
 // other report.
-bool claimReports(const Options& options, const JudgePlan& plan, ReportClaims& claims,
-                  std::string& error) {
+bool claimReports(platform::JudgeMachine& machine, const Options& options, const JudgePlan& plan,
+                  ReportClaims& claims, std::string& error) {
   if (!claims.claim(options.html, error) || !claims.claim(options.json, error)) return false;
   std::vector<std::string> inputs = plan.programs.shownPaths;
   inputs.push_back(plan.programs.checker);
@@ -117,14 +119,14 @@ bool claimReports(const Options& options, const JudgePlan& plan, ReportClaims& c
   for (const std::string* report : {&options.html, &options.json}) {
     if (report->empty()) continue;
     for (const std::string& input : inputs) {
-      if (platform::sameFile(*report, input)) {
+      if (machine.sameFile(*report, input)) {
         error = "cannot write " + *report + ": it is " + input + ", which the judge reads";
         return false;
       }
     }
   }
   if (!options.html.empty() && !options.json.empty() &&
-      platform::sameFile(options.html, options.json)) {
+      machine.sameFile(options.html, options.json)) {
     error = "--html and --json name one file, " + options.json;
     return false;
   }
@@ -133,11 +135,12 @@ bool claimReports(const Options& options, const JudgePlan& plan, ReportClaims& c
 
 }  // namespace
 
-std::optional<JudgePlan> planJudging(const Options& options, ReportClaims& claims,
-                                     std::string& error) {
+std::optional<JudgePlan> planJudging(platform::JudgeMachine& machine, const Options& options,
+                                     ReportClaims& claims, std::string& error) {
   JudgePlan plan;
-  if (!findTests(options, plan, error) || !findPrograms(options, plan.programs, error) ||
-      !claimReports(options, plan, claims, error)) {
+  if (!findTests(machine, options, plan, error) ||
+      !findPrograms(machine, options, plan.programs, error) ||
+      !claimReports(machine, options, plan, claims, error)) {
     return std::nullopt;
   }
   plan.limits.cpuSeconds = options.cpuSeconds;

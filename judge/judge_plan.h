@@ -25,7 +25,7 @@ struct JudgePlan {
 };
 
 // The plan, or none with error set: the judge's own error, before any test.
-std::optional<JudgePlan> planJudging(const Options& options, ReportClaims& claims,
-                                     std::string& error);
+std::optional<JudgePlan> planJudging(platform::JudgeMachine& machine, const Options& options,
+                                     ReportClaims& claims, std::string& error);
 
 }  // namespace judge

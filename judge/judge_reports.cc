@@ -17,19 +17,19 @@ namespace {
 
 // The report page: every row, and a picture of every test, the judge's own
 // reading of it.
-std::string pageOf(const Options& options, const JudgePlan& plan, const std::vector<TestRow>& rows,
-                   const std::string& summary) {
+std::string pageOf(platform::JudgeMachine& machine, const Options& options, const JudgePlan& plan,
+                   const std::vector<TestRow>& rows, const std::string& summary) {
   std::vector<std::string> pictures;
   std::vector<std::optional<std::string>> juryAnswers;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string name = plan.folder + "/" + plan.tests[i].name;
     const problem::CheckedTest checked =
-        problem::checkTest(readBack(name + ".tst", problem::TEST_READ_LIMIT));
+        problem::checkTest(readBack(machine, name + ".tst", problem::TEST_READ_LIMIT));
     // The jury's answer stands beside the solution's in the opened
     // picture, not in it, where it would read as the row's.
     pictures.push_back(
         checked.valid ? visualiser::renderTestSvg(checked, plan.tests[i].name + ".tst") : "");
-    juryAnswers.push_back(firstWord(readBack(name + ".ans", problem::TEST_READ_LIMIT)));
+    juryAnswers.push_back(firstWord(readBack(machine, name + ".ans", problem::TEST_READ_LIMIT)));
   }
   const HtmlReport report{options,
                           rows,
@@ -44,9 +44,9 @@ std::string pageOf(const Options& options, const JudgePlan& plan, const std::vec
 
 }  // namespace
 
-int writeJudgeReports(const Options& options, const JudgePlan& plan,
-                      const std::vector<JudgedTest>& judged, ReportClaims& claims,
-                      platform::StandardOutput& out, std::string& error) {
+int writeJudgeReports(platform::JudgeMachine& machine, const Options& options,
+                      const JudgePlan& plan, const std::vector<JudgedTest>& judged,
+                      ReportClaims& claims, platform::StandardOutput& out, std::string& error) {
   std::vector<TestRow> rows;
   // Only the runs that were made tell how runs were kept.
   std::vector<TestRow> ran;
@@ -67,7 +67,7 @@ int writeJudgeReports(const Options& options, const JudgePlan& plan,
     summary.pop_back();
     if (!slowest.empty()) summary += ". " + slowest;
     if (!isolation.empty()) summary += ". " + isolation;
-    if (!claims.write(options.html, pageOf(options, plan, rows, summary), error)) return 2;
+    if (!claims.write(options.html, pageOf(machine, options, plan, rows, summary), error)) return 2;
   }
   if (!options.json.empty() && !claims.write(options.json, formatJson(rows), error)) return 2;
   if (!keptAll) {

@@ -17,8 +17,8 @@ namespace judge {
 // The exit status: 0 every test accepted, 1 not; 2 with error set when a
 // report could not be written, a test's files could not be kept, or a test
 // could not be judged (its row says why).
-int writeJudgeReports(const Options& options, const JudgePlan& plan,
-                      const std::vector<JudgedTest>& judged, ReportClaims& claims,
-                      platform::StandardOutput& out, std::string& error);
+int writeJudgeReports(platform::JudgeMachine& machine, const Options& options,
+                      const JudgePlan& plan, const std::vector<JudgedTest>& judged,
+                      ReportClaims& claims, platform::StandardOutput& out, std::string& error);
 
 }  // namespace judge

@@ -13,7 +13,6 @@
 #include "judge/test_judging.h"
 #include "platform/child_process.h"
 #include "platform/kept_folder.h"
-#include "platform/work_files.h"
 
 namespace judge {
 namespace {
@@ -23,13 +22,14 @@ using Scheduler = OrderedScheduler<JudgedTest>;
 // Judges every test, side by side as --jobs says, and prints each row as
 // soon as it and every row before it are done, under the header; at a
 // terminal a line of progress stands under the rows while they wait.
-Scheduler::Ran judgeInOrder(const Options& options, const JudgePlan& plan,
-                            const TestJudging& judging, platform::StandardOutput& out) {
+Scheduler::Ran judgeInOrder(platform::JudgeMachine& machine, const Options& options,
+                            const JudgePlan& plan, const TestJudging& judging,
+                            platform::StandardOutput& out) {
   out.write(formatHeader());
   out.flush();
   std::vector<std::string> names;
   for (const TestFile& test : plan.tests) names.push_back(test.name);
-  ProgressLine progress(platform::standardOutputIsTerminal(), names, ProgressLine::Clock::now());
+  ProgressLine progress(machine.standardOutputIsTerminal(), names, ProgressLine::Clock::now());
   const auto show = [&](const std::string& text) {
     if (text.empty()) return;
     out.write(text);
@@ -57,28 +57,29 @@ Scheduler::Ran judgeInOrder(const Options& options, const JudgePlan& plan,
 
 }  // namespace
 
-int runJudge(const Options& options, platform::ProcessRunner& runner, platform::StandardOutput& out,
+int runJudge(const Options& options, platform::JudgeMachine& machine,
+             platform::ProcessRunner& runner, platform::StandardOutput& out,
              platform::ErrorStream& err) {
   auto fail = [&](const std::string& message) {
     err.write(options.programName + ": " + message + "\n");
     return 2;
   };
-  ReportClaims claims;
+  ReportClaims claims(machine);
   std::string failure;
-  const std::optional<JudgePlan> plan = planJudging(options, claims, failure);
+  const std::optional<JudgePlan> plan = planJudging(machine, options, claims, failure);
   if (!plan) return fail(failure);
-  const std::string work = platform::makeWorkFolder("judge");
+  const std::string work = machine.makeWorkFolder("judge");
   if (work.empty()) return fail("cannot make a working folder");
   std::unique_ptr<platform::KeptFolder> kept;
-  if (!options.keep.empty() && !(kept = platform::claimKeptFolder(options.keep, failure))) {
+  if (!options.keep.empty() && !(kept = machine.claimKeptFolder(options.keep, failure))) {
     std::string ignored;
-    platform::removeTree(work, ignored);
+    machine.removeTree(work, ignored);
     return fail(failure);
   }
 
-  const TestJudging judging(options, runner, plan->folder, work, plan->programs, plan->limits,
-                            kept.get());
-  const Scheduler::Ran judged = judgeInOrder(options, *plan, judging, out);
+  const TestJudging judging(machine, options, runner, plan->folder, work, plan->programs,
+                            plan->limits, kept.get());
+  const Scheduler::Ran judged = judgeInOrder(machine, options, *plan, judging, out);
 
   int status = 0;
   if (judged.stoppedBy && judged.stoppedBy->ending == JudgedTest::Ending::interrupted) {
@@ -86,13 +87,13 @@ int runJudge(const Options& options, platform::ProcessRunner& runner, platform::
     status = 128 + runner.interruption();
   } else if (judged.stoppedBy) {
     status = fail("cannot start the solution " + options.solution[0] + ": " +
-                  platform::startErrorText(judged.stoppedBy->startError));
+                  machine.startErrorText(judged.stoppedBy->startError));
   }
-  if (!platform::removeTree(work, failure)) {
+  if (!machine.removeTree(work, failure)) {
     status = fail("cannot remove the working folder " + work + ": " + failure);
   }
   if (status != 0) return status;
-  status = writeJudgeReports(options, *plan, judged.shown, claims, out, failure);
+  status = writeJudgeReports(machine, options, *plan, judged.shown, claims, out, failure);
   return status == 2 ? fail(failure) : status;
 }
 

@@ -11,13 +11,15 @@
 #include "judge/options.h"
 #include "platform/child_process.h"
 #include "platform/error_stream.h"
+#include "platform/judge_machine.h"
 #include "platform/standard_streams.h"
 
 namespace judge {
 
 // Returns the exit status: 0 every test accepted, 1 not, 2 the judge's own
 // error (reported on err), 128 + N when signal N interrupted it.
-int runJudge(const Options& options, platform::ProcessRunner& runner, platform::StandardOutput& out,
+int runJudge(const Options& options, platform::JudgeMachine& machine,
+             platform::ProcessRunner& runner, platform::StandardOutput& out,
              platform::ErrorStream& err);
 
 }  // namespace judge

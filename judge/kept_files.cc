@@ -16,27 +16,28 @@ constexpr KeptFile KEPT_FILES[] = {
     {"score.txt", "checker-stdout.txt"}, {"checker.txt", "checker-stderr.txt"},
 };
 
-bool isFile(const std::string& path) {
-  return platform::pathKind(path, platform::Links::notFollowed) == platform::PathKind::regularFile;
+bool isFile(platform::JudgeMachine& machine, const std::string& path) {
+  return machine.pathKind(path, platform::Links::notFollowed) == platform::PathKind::regularFile;
 }
 
 }  // namespace
 
-bool keepTestFiles(platform::KeptFolder& kept, const std::string& folder, const std::string& test,
-                   std::string& failure) {
+bool keepTestFiles(platform::JudgeMachine& machine, platform::KeptFolder& kept,
+                   const std::string& folder, const std::string& test, std::string& failure) {
   if (!kept.makeFolder(test, failure)) return false;
   for (const KeptFile& file : KEPT_FILES) {
     const std::string from = folder + "/" + file.name;
-    if (isFile(from) && !kept.copyIn(from, test + "/" + file.kept, failure)) return false;
+    if (isFile(machine, from) && !kept.copyIn(from, test + "/" + file.kept, failure)) return false;
   }
   const std::string feedback = folder + "/feedback";
-  if (platform::pathKind(feedback, platform::Links::notFollowed) != platform::PathKind::folder)
+  if (machine.pathKind(feedback, platform::Links::notFollowed) != platform::PathKind::folder)
     return true;
-  const auto names = platform::folderEntries(feedback, failure);
+  const auto names = machine.folderEntries(feedback, failure);
   if (!names || !kept.makeFolder(test + "/feedback", failure)) return false;
   for (const std::string& name : *names) {
     const std::string from = feedback + "/" + name;
-    if (isFile(from) && !kept.copyIn(from, test + "/feedback/" + name, failure)) return false;
+    if (isFile(machine, from) && !kept.copyIn(from, test + "/feedback/" + name, failure))
+      return false;
   }
   return true;
 }

@@ -14,13 +14,14 @@
 
 #include <string>
 
+#include "platform/judge_machine.h"
 #include "platform/kept_folder.h"
 
 namespace judge {
 
 // Copies the test's files from its folder of the judge into kept/<test>/;
 // false with failure set when any could not be kept.
-bool keepTestFiles(platform::KeptFolder& kept, const std::string& folder, const std::string& test,
-                   std::string& failure);
+bool keepTestFiles(platform::JudgeMachine& machine, platform::KeptFolder& kept,
+                   const std::string& folder, const std::string& test, std::string& failure);
 
 }  // namespace judge

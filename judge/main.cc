@@ -13,6 +13,7 @@
 #include "judge/solution_environment.h"
 #include "platform/child_process.h"
 #include "platform/no_colour.h"
+#include "platform/posix/posix_judge_machine.h"
 #include "platform/posix/posix_process_runner.h"
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     return cli::answer(out, err, name, std::string(judge::SYNOPSIS) + "\n" + judge::DESCRIPTION);
   // A package folder in place of the tests folder, with no solution, is
   // judged as --package would.
-  if (parsed.packageCandidate && judge::isProblemPackage(parsed.options.testsFolder)) {
+  if (parsed.packageCandidate &&
+      judge::isProblemPackage(platform::posixJudgeMachine(), parsed.options.testsFolder)) {
     parsed.options.package = parsed.options.testsFolder;
     parsed.options.testsFolder.clear();
     parsed.error = judge::packageError(parsed.options);
@@ -46,6 +48,6 @@ int main(int argc, char** argv) {
   parsed.options.colour = platform::standardOutputIsTerminal() &&
                           !platform::noColourWanted(platform::posixEnvironment());
   if (!parsed.options.package.empty())
-    return judge::runPackageJudge(parsed.options, runner, out, err);
-  return judge::runJudge(parsed.options, runner, out, err);
+    return judge::runPackageJudge(parsed.options, platform::posixJudgeMachine(), runner, out, err);
+  return judge::runJudge(parsed.options, platform::posixJudgeMachine(), runner, out, err);
 }

@@ -40,8 +40,9 @@ std::string extensionOf(const std::string& path) {
 
 // The names in a folder in byte order, as problemtools' sorted listing
 // gives them.
-std::vector<std::string> sortedNames(const std::string& folder, std::string& error) {
-  std::optional<std::vector<std::string>> names = platform::folderEntries(folder, error);
+std::vector<std::string> sortedNames(platform::JudgeMachine& machine, const std::string& folder,
+                                     std::string& error) {
+  std::optional<std::vector<std::string>> names = machine.folderEntries(folder, error);
   if (!names) return {};
   std::sort(names->begin(), names->end());
   return *names;
@@ -49,14 +50,15 @@ std::vector<std::string> sortedNames(const std::string& folder, std::string& err
 
 class Reader {
  public:
-  Reader(Package& package, const PackagePaths& paths) : package_(package), paths_(paths) {}
+  Reader(platform::JudgeMachine& machine, Package& package, const PackagePaths& paths)
+      : machine_(machine), package_(package), paths_(paths) {}
 
   // A configuration file of the package, whole: a regular file inside it;
   // none with error set.
   std::optional<std::string> readConfigFile(const std::string& path, std::string& error) {
     if (!paths_.regularFile(path, error)) return std::nullopt;
     std::optional<std::string> bytes =
-        platform::readRegularFile(path, CONFIG_LIMIT + 1, error, Links::followed);
+        machine_.readRegularFile(path, CONFIG_LIMIT + 1, error, Links::followed);
     if (!bytes) error = shownName(error);
     if (bytes && bytes->size() > CONFIG_LIMIT) {
       error = paths_.shown(path) + " is larger than " + std::to_string(CONFIG_LIMIT >> 20) + " MiB";
@@ -75,7 +77,7 @@ class Reader {
       return false;
     }
     if (!readArguments(folder, arguments, error)) return false;
-    const std::vector<std::string> names = sortedNames(folder, error);
+    const std::vector<std::string> names = sortedNames(machine_, folder, error);
     if (!error.empty()) return false;
     const std::vector<std::string> groupFiles = testGroupFiles(package_.config.format);
     for (const std::string& name : names) {
@@ -86,7 +88,7 @@ class Reader {
       if (!answer && !input) {
         // A folder, or a link to one, holds more tests; nothing else here
         // is read.
-        if (platform::pathKind(path, Links::followed) != PathKind::folder) continue;
+        if (machine_.pathKind(path, Links::followed) != PathKind::folder) continue;
         if (!paths_.folder(path, error)) return false;
         if (!collectTests(path, prefix + name + "/", depth + 1, answers, arguments, tests, error))
           return false;
@@ -126,7 +128,7 @@ class Reader {
   // One such file, where it is.
   bool readArgumentsFile(const std::string& path, const std::string& name, TestArguments& arguments,
                          std::string& error) {
-    if (platform::pathKind(path, Links::notFollowed) == PathKind::missing) return true;
+    if (machine_.pathKind(path, Links::notFollowed) == PathKind::missing) return true;
     const std::optional<std::string> text = readConfigFile(path, error);
     if (!text) return false;
     const std::string read = readTestArguments(*text, name, arguments);
@@ -141,7 +143,7 @@ class Reader {
   // loop. Anything but files and folders is refused: nothing reads it.
   bool walkFiles(const std::string& top, const std::string& folder, int depth,
                  std::vector<std::string>& files, std::string& error) {
-    const std::vector<std::string> names = sortedNames(folder, error);
+    const std::vector<std::string> names = sortedNames(machine_, folder, error);
     if (!error.empty()) return false;
     if (!names.empty() && depth > DEEPEST) {
       error = "folders nested too deep under " + paths_.shown(top);
@@ -151,12 +153,12 @@ class Reader {
       const std::string path = folder + "/" + name;
       const PathKind kind = paths_.kind(path, error);
       if (!error.empty()) return false;
-      if (platform::pathKind(path, Links::notFollowed) == PathKind::folder) {
+      if (machine_.pathKind(path, Links::notFollowed) == PathKind::folder) {
         if (!walkFiles(top, path, depth + 1, files, error)) return false;
       } else if (kind == PathKind::regularFile) {
         files.push_back(path);
       } else if (kind != PathKind::folder) {
-        error = paths_.shown(path) + " is " + platform::kindInWords(path, Links::followed) +
+        error = paths_.shown(path) + " is " + machine_.kindInWords(path, Links::followed) +
                 ", not a regular file: refused";
         return false;
       }
@@ -174,7 +176,7 @@ class Reader {
   // format leaves to other tools.
   std::vector<std::string> visibleNames(const std::string& folder, std::string& error) {
     std::vector<std::string> names;
-    for (const std::string& name : sortedNames(folder, error)) {
+    for (const std::string& name : sortedNames(machine_, folder, error)) {
       if (name.front() != '.') names.push_back(name);
     }
     return names;
@@ -191,7 +193,7 @@ class Reader {
     SubmissionsYaml rules;
     const std::string yaml = top + "/submissions.yaml";
     if (layout.submissionsYaml &&
-        platform::pathKind(yaml, Links::notFollowed) != PathKind::missing) {
+        machine_.pathKind(yaml, Links::notFollowed) != PathKind::missing) {
       const std::optional<std::string> text = readConfigFile(yaml, error);
       if (!text) return false;
       rules = parseSubmissionsYaml(*text);
@@ -233,7 +235,7 @@ class Reader {
         if (isFolder) {
           // What the build copies must stay inside the package too.
           if (!filesUnder(submission.path, files, error)) return false;
-          if (platform::isExecutableFile(submission.path + "/build", Links::followed)) {
+          if (machine_.isExecutableFile(submission.path + "/build", Links::followed)) {
             submission.language = Language::buildRun;
             package_.submissions.push_back(submission);
             continue;
@@ -349,7 +351,7 @@ class Reader {
   // checktestdata or VIVA file is refused: the judge runs neither, and
   // would leave its inputs unchecked.
   bool readInputValidators(std::string& error) {
-    if (platform::pathKind(package_.folder + "/answer_validators", Links::notFollowed) !=
+    if (machine_.pathKind(package_.folder + "/answer_validators", Links::notFollowed) !=
         PathKind::missing)
       package_.notes.push_back(
           "answer_validators/ left out: no format read here names it; the output validator "
@@ -391,6 +393,7 @@ class Reader {
   }
 
  private:
+  platform::JudgeMachine& machine_;
   Package& package_;
   const PackagePaths& paths_;
 };
@@ -433,8 +436,8 @@ const char* promiseVerdict(Promise promise) {
   return "";
 }
 
-bool isProblemPackage(const std::string& folder) {
-  return platform::pathKind(folder + "/problem.yaml", Links::notFollowed) != PathKind::missing;
+bool isProblemPackage(platform::JudgeMachine& machine, const std::string& folder) {
+  return machine.pathKind(folder + "/problem.yaml", Links::notFollowed) != PathKind::missing;
 }
 
 Language languageOfFiles(const std::vector<std::string>& files, std::vector<std::string>& sources) {
@@ -493,7 +496,7 @@ bool isSubmissionName(const std::string& name) {
   return std::regex_match(name, pattern);
 }
 
-ReadPackage readPackage(const std::string& folder) {
+ReadPackage readPackage(platform::JudgeMachine& machine, const std::string& folder) {
   ReadPackage read;
   Package& package = read.package;
   auto fail = [&](const std::string& error) {
@@ -501,16 +504,16 @@ ReadPackage readPackage(const std::string& folder) {
     return read;
   };
   std::string error;
-  if (folder.empty() || platform::pathKind(folder, Links::followed) != PathKind::folder)
+  if (folder.empty() || machine.pathKind(folder, Links::followed) != PathKind::folder)
     return fail("no package folder " + shownName(folder));
   // Resolved once: every path of the package must lead inside this.
-  package.folder = platform::resolvedPath(folder, error);
+  package.folder = machine.resolvedPath(folder, error);
   if (package.folder.empty()) return fail(shownName(error));
-  const PackagePaths paths(package.folder);
-  Reader reader(package, paths);
+  const PackagePaths paths(machine, package.folder);
+  Reader reader(machine, package, paths);
   const std::string& top = package.folder;
   const std::string problemYaml = top + "/problem.yaml";
-  if (platform::pathKind(problemYaml, Links::notFollowed) == PathKind::missing)
+  if (machine.pathKind(problemYaml, Links::notFollowed) == PathKind::missing)
     return fail("not a problem package: no problem.yaml in " + shownName(folder));
   const std::optional<std::string> yaml = reader.readConfigFile(problemYaml, error);
   if (!yaml) return fail(error);
@@ -529,7 +532,7 @@ ReadPackage readPackage(const std::string& folder) {
   // and the package is refused when the two disagree.
   package.timeLimit = package.config.timeLimit;
   if (package.timeLimit) package.timeLimitFrom = "problem.yaml";
-  if (platform::pathKind(top + "/.timelimit", Links::notFollowed) != PathKind::missing) {
+  if (machine.pathKind(top + "/.timelimit", Links::notFollowed) != PathKind::missing) {
     const std::optional<std::string> text = reader.readConfigFile(top + "/.timelimit", error);
     if (!text) return fail(error);
     const std::optional<double> seconds = parseTimeLimitFile(*text);

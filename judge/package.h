@@ -18,6 +18,7 @@
 #include "judge/problem_yaml.h"
 #include "judge/test_arguments.h"
 #include "judge/verdict_permission.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
@@ -89,9 +90,9 @@ struct ReadPackage {
 
 // Whether the folder is a problem package: it holds problem.yaml (of any
 // kind: reading it says what is wrong with it).
-bool isProblemPackage(const std::string& folder);
+bool isProblemPackage(platform::JudgeMachine& machine, const std::string& folder);
 
-ReadPackage readPackage(const std::string& folder);
+ReadPackage readPackage(platform::JudgeMachine& machine, const std::string& folder);
 
 // The language of a submission from its files' names: problemtools'
 // extensions, the language with more sources winning (C++ on a tie). The

@@ -16,7 +16,7 @@ std::string PackagePaths::shown(const std::string& path) const {
 
 bool PackagePaths::inside(const std::string& path, std::string& error) const {
   std::string failure;
-  const std::string resolved = platform::resolvedPath(path, failure);
+  const std::string resolved = machine_.resolvedPath(path, failure);
   if (resolved.empty()) {
     error = shown(path) + " leads nowhere in the package (" + shownName(failure) + ")";
     return false;
@@ -28,11 +28,11 @@ bool PackagePaths::inside(const std::string& path, std::string& error) const {
 }
 
 PathKind PackagePaths::kind(const std::string& path, std::string& error) const {
-  const PathKind kind = platform::pathKind(path, Links::notFollowed);
+  const PathKind kind = machine_.pathKind(path, Links::notFollowed);
   if (kind == PathKind::missing) return kind;
   // Resolved whole: a link on the way leads outside as much as one at its end.
   if (!inside(path, error)) return PathKind::missing;
-  return platform::pathKind(path, Links::followed);
+  return machine_.pathKind(path, Links::followed);
 }
 
 bool PackagePaths::regularFile(const std::string& path, std::string& error) const {
@@ -42,7 +42,7 @@ bool PackagePaths::regularFile(const std::string& path, std::string& error) cons
   error = shown(path) +
           (found == PathKind::missing
                ? " is missing"
-               : " is " + platform::kindInWords(path, Links::followed) + ", not a regular file");
+               : " is " + machine_.kindInWords(path, Links::followed) + ", not a regular file");
   return false;
 }
 
@@ -50,10 +50,10 @@ bool PackagePaths::folder(const std::string& path, std::string& error) const {
   const PathKind found = kind(path, error);
   if (!error.empty()) return false;
   if (found == PathKind::folder) return true;
-  error = shown(path) +
-          (found == PathKind::missing
-               ? " is missing"
-               : " is " + platform::kindInWords(path, Links::followed) + ", not a folder");
+  error =
+      shown(path) + (found == PathKind::missing
+                         ? " is missing"
+                         : " is " + machine_.kindInWords(path, Links::followed) + ", not a folder");
   return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/judge_machine.h"
 #include "platform/work_files.h"
 
 namespace judge {
@@ -16,7 +17,8 @@ namespace judge {
 class PackagePaths {
  public:
   // The package's folder, resolved (platform::resolvedPath).
-  explicit PackagePaths(std::string root) : root_(std::move(root)) {}
+  PackagePaths(platform::JudgeMachine& machine, std::string root)
+      : machine_(machine), root_(std::move(root)) {}
 
   const std::string& root() const { return root_; }
 
@@ -38,6 +40,7 @@ class PackagePaths {
   bool folder(const std::string& path, std::string& error) const;
 
  private:
+  platform::JudgeMachine& machine_;
   std::string root_;
 };
 

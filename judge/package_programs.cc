@@ -55,19 +55,21 @@ std::string shownText(const std::string& text) {
 }
 
 // Makes the folders on the way to a file of the copy.
-bool makeFoldersFor(const std::string& into, const std::string& relative, std::string& failure) {
+bool makeFoldersFor(platform::JudgeMachine& machine, const std::string& into,
+                    const std::string& relative, std::string& failure) {
   for (std::size_t slash = relative.find('/'); slash != std::string::npos;
        slash = relative.find('/', slash + 1)) {
     const std::string folder = into + "/" + relative.substr(0, slash);
-    if (platform::pathKind(folder, Links::notFollowed) == PathKind::folder) continue;
-    if (!platform::makeFolder(folder, failure)) return false;
+    if (machine.pathKind(folder, Links::notFollowed) == PathKind::folder) continue;
+    if (!machine.makeFolder(folder, failure)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-ProgramSource inputValidatorSource(const InputValidator& validator, std::string& error) {
+ProgramSource inputValidatorSource(platform::JudgeMachine& machine, const InputValidator& validator,
+                                   std::string& error) {
   ProgramSource source;
   source.name = validator.name;
   if (!validator.folder) {
@@ -81,13 +83,13 @@ ProgramSource inputValidatorSource(const InputValidator& validator, std::string&
   while (!pending.empty()) {
     const std::string folder = pending.back();
     pending.pop_back();
-    const std::optional<std::vector<std::string>> names = platform::folderEntries(folder, error);
+    const std::optional<std::vector<std::string>> names = machine.folderEntries(folder, error);
     if (!names) return source;
     for (const std::string& name : *names) {
       const std::string path = folder + "/" + name;
-      if (platform::pathKind(path, Links::notFollowed) == PathKind::folder) {
+      if (machine.pathKind(path, Links::notFollowed) == PathKind::folder) {
         pending.push_back(path);
-      } else if (platform::pathKind(path, Links::followed) == PathKind::regularFile) {
+      } else if (machine.pathKind(path, Links::followed) == PathKind::regularFile) {
         source.files.push_back({path.substr(validator.path.size() + 1), path});
       }
     }
@@ -95,26 +97,27 @@ ProgramSource inputValidatorSource(const InputValidator& validator, std::string&
   return source;
 }
 
-BuildStep buildProgram(platform::ProcessRunner& runner, const ProgramSource& source,
-                       const std::string& into, std::string& run, std::string& failure) {
-  if (!platform::makeFolder(into, failure)) return BuildStep::failed;
+BuildStep buildProgram(platform::JudgeMachine& machine, platform::ProcessRunner& runner,
+                       const ProgramSource& source, const std::string& into, std::string& run,
+                       std::string& failure) {
+  if (!machine.makeFolder(into, failure)) return BuildStep::failed;
   std::vector<std::string> basenames;
   for (const ValidatorFile& file : source.files) {
     const std::string to = into + "/" + file.basename;
     // As a judge host stores a flat one: build and run executable, no other
     // file; a tree keeps each file's own execute bit.
     const bool program = source.flat ? file.basename == "build" || file.basename == "run"
-                                     : platform::isExecutableFile(file.path, Links::followed);
-    if (!makeFoldersFor(into, file.basename, failure) ||
-        !platform::copyRegularFile(file.path, to, 0, failure, nullptr, Links::followed) ||
-        !platform::setFileMode(to, program ? 0755 : 0644, failure))
+                                     : machine.isExecutableFile(file.path, Links::followed);
+    if (!makeFoldersFor(machine, into, file.basename, failure) ||
+        !machine.copyRegularFile(file.path, to, 0, failure, nullptr, Links::followed) ||
+        !machine.setFileMode(to, program ? 0755 : 0644, failure))
       return BuildStep::failed;
     if (file.basename.find('/') == std::string::npos) basenames.push_back(file.basename);
   }
   const std::string build = into + "/build";
   run = into + "/run";
-  const bool hasRun = platform::pathKind(run, Links::notFollowed) != PathKind::missing;
-  bool hasBuild = platform::pathKind(build, Links::notFollowed) != PathKind::missing;
+  const bool hasRun = machine.pathKind(run, Links::notFollowed) != PathKind::missing;
+  bool hasBuild = machine.pathKind(build, Links::notFollowed) != PathKind::missing;
   if (!hasBuild && !hasRun) {
     const std::string script = validatorBuildScript(basenames);
     if (script.empty()) {
@@ -122,7 +125,7 @@ BuildStep buildProgram(platform::ProcessRunner& runner, const ProgramSource& sou
           source.name + " has no build, no run, and no C, C++ or Python source to build it from";
       return BuildStep::failed;
     }
-    if (!platform::createFile(build, script, 0755, failure)) return BuildStep::failed;
+    if (!machine.createFile(build, script, 0755, failure)) return BuildStep::failed;
     hasBuild = true;
   }
   if (hasBuild) {
@@ -138,13 +141,13 @@ BuildStep buildProgram(platform::ProcessRunner& runner, const ProgramSource& sou
     const platform::ChildOutcome built = runner.run(command);
     if (built.how == platform::ChildOutcome::interrupted) return BuildStep::interrupted;
     if (built.how != platform::ChildOutcome::exited || built.exitStatus != 0) {
-      const std::string shown = shownText(readBack(log, SHOWN_LOG));
+      const std::string shown = shownText(readBack(machine, log, SHOWN_LOG));
       failure = "the build of " + source.name + " failed (" + howItEnded(built) + ")" +
                 (shown.empty() ? ", and wrote nothing" : "; it wrote:\n" + shown);
       return BuildStep::failed;
     }
   }
-  if (!platform::canStart(run)) {
+  if (!machine.canStart(run)) {
     failure = "the build of " + source.name + " left no executable run";
     return BuildStep::failed;
   }

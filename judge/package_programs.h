@@ -13,6 +13,7 @@
 
 #include "judge/package.h"
 #include "platform/child_process.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
@@ -24,14 +25,16 @@ struct ProgramSource {
 
 // The program of an input validator: its file, or every file of its
 // folder by its path there.
-ProgramSource inputValidatorSource(const InputValidator& validator, std::string& error);
+ProgramSource inputValidatorSource(platform::JudgeMachine& machine, const InputValidator& validator,
+                                   std::string& error);
 
 enum class BuildStep { built, failed, interrupted };
 
 // Builds the program in the folder into (made here); with built, run is
 // the program to run; with failed, failure says why, the build's output
 // among it.
-BuildStep buildProgram(platform::ProcessRunner& runner, const ProgramSource& source,
-                       const std::string& into, std::string& run, std::string& failure);
+BuildStep buildProgram(platform::JudgeMachine& machine, platform::ProcessRunner& runner,
+                       const ProgramSource& source, const std::string& into, std::string& run,
+                       std::string& failure);
 
 }  // namespace judge

@@ -17,9 +17,8 @@
 #include "judge/report.h"
 #include "judge/shown_name.h"
 #include "judge/solution_environment.h"
-#include "platform/package_files.h"
-#include "platform/report_file.h"
-#include "platform/work_files.h"
+#include "judge/solution_run.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 namespace {
@@ -39,9 +38,9 @@ constexpr std::uint64_t PROCESS_LIMIT = 256;
 constexpr std::uint64_t COMPILER_MEMORY = std::uint64_t{2} << 30;
 
 // Removes a folder of the judge's, when a run left it there.
-bool removeLeft(const std::string& folder, std::string& failure) {
-  return platform::pathKind(folder, Links::notFollowed) == PathKind::missing ||
-         platform::removeTree(folder, failure);
+bool removeLeft(platform::JudgeMachine& machine, const std::string& folder, std::string& failure) {
+  return machine.pathKind(folder, Links::notFollowed) == PathKind::missing ||
+         machine.removeTree(folder, failure);
 }
 
 // How a build or a compiler ended, when it did not end well.
@@ -75,9 +74,11 @@ bool endedWell(const platform::ChildOutcome& outcome) {
 
 class PackageJudging {
  public:
-  PackageJudging(const Options& options, platform::ProcessRunner& runner,
-                 platform::StandardOutput& out, const Package& package, const std::string& work)
-      : options_(options),
+  PackageJudging(platform::JudgeMachine& machine, const Options& options,
+                 platform::ProcessRunner& runner, platform::StandardOutput& out,
+                 const Package& package, const std::string& work)
+      : machine_(machine),
+        options_(options),
         runner_(runner),
         out_(out),
         package_(package),
@@ -110,7 +111,7 @@ class PackageJudging {
       const char* compiler = submission.language == Language::cpp ? "g++"
                              : submission.language == Language::c ? "gcc"
                                                                   : nullptr;
-      if (compiler && !platform::canStart(compiler))
+      if (compiler && !machine_.canStart(compiler))
         return fail(std::string("cannot start ") + compiler + " to compile " + submission.name);
     }
     showPackage();
@@ -317,8 +318,8 @@ class PackageJudging {
       const ProgramSource source{"the output validator " + package_.validatorName,
                                  package_.validatorFiles, package_.validatorFlat};
       std::string failure;
-      switch (
-          buildProgram(runner_, source, work_ + "/output_validator", validatorProgram_, failure)) {
+      switch (buildProgram(machine_, runner_, source, work_ + "/output_validator",
+                           validatorProgram_, failure)) {
         case BuildStep::built:
           break;
         case BuildStep::failed:
@@ -330,13 +331,14 @@ class PackageJudging {
     for (std::size_t i = 0; i < package_.inputValidators.size(); ++i) {
       const InputValidator& validator = package_.inputValidators[i];
       std::string failure;
-      ProgramSource source = inputValidatorSource(validator, failure);
+      ProgramSource source = inputValidatorSource(machine_, validator, failure);
       if (!failure.empty()) return fail(failure);
       source.name = "the input validator " + validator.name;
       BuiltValidator built{validator.name, "",
                            validator.path.substr(validator.path.rfind('/') + 1)};
-      switch (buildProgram(runner_, source, work_ + "/input_validator-" + std::to_string(i + 1),
-                           built.program, failure)) {
+      switch (buildProgram(machine_, runner_, source,
+                           work_ + "/input_validator-" + std::to_string(i + 1), built.program,
+                           failure)) {
         case BuildStep::built:
           break;
         case BuildStep::failed:
@@ -353,10 +355,10 @@ class PackageJudging {
   Step checkData(std::vector<DataProblem>& problems) {
     const std::string folder = work_ + "/data";
     std::string failure;
-    if (!platform::makeFolder(folder, failure)) return fail(failure);
+    if (!machine_.makeFolder(folder, failure)) return fail(failure);
     const DataValidation validation{package_, inputValidators_, validatorProgram_, validatorFlags_,
                                     folder};
-    if (validateData(validation, runner_, problems) == DataStep::interrupted)
+    if (validateData(machine_, validation, runner_, problems) == DataStep::interrupted)
       return Step::interrupted;
     return Step::done;
   }
@@ -364,10 +366,10 @@ class PackageJudging {
   Step writeReports(const PackageJson& json) {
     std::string failure;
     if (!options_.json.empty() &&
-        !platform::writeReportFile(options_.json, formatPackageJson(json), failure))
+        !machine_.writeReportFile(options_.json, formatPackageJson(json), failure))
       return fail(failure);
     if (!options_.html.empty() &&
-        !platform::writeReportFile(options_.html, formatPackageHtml(json), failure))
+        !machine_.writeReportFile(options_.html, formatPackageHtml(json), failure))
       return fail(failure);
     return Step::done;
   }
@@ -482,14 +484,14 @@ class PackageJudging {
     built.program = built.folder + "/run";
     platform::ChildOutcome outcome;
     std::string failure;
-    if (!platform::makeFolder(built.folder, failure)) return fail(failure);
+    if (!machine_.makeFolder(built.folder, failure)) return fail(failure);
     if (submission.language == Language::buildRun) {
       // A copy of its own, which the build writes in, as it writes where it
       // is: the judge's, which takes no FIFO or device, then copied again in
       // the box, so that every file of it is the box's user's to write,
       // however deep.
       const std::string source = folder + "/source";
-      if (!platform::copyTree(submission.path, source, failure))
+      if (!machine_.copyTree(submission.path, source, failure))
         return fail("cannot copy " + submission.path + " to " + source + ": " + failure);
       outcome = runLogged("cp -pR -- \"$0\"/. . && exec ./build", {source}, built.folder, log,
                           limits, options_.box, {source});
@@ -508,12 +510,12 @@ class PackageJudging {
     if (outcome.how == platform::ChildOutcome::runnerFailed)
       return fail("cannot build " + submission.name + ": " + outcome.failure);
     noteIsolation(outcome);
-    built.output = readBack(log, SHOWN_LOG);
+    built.output = readBack(machine_, log, SHOWN_LOG);
     // The program's path is resolved outside the box, to be shown in the
     // run's: a link the build left there could lead anywhere.
-    const PathKind kind = platform::pathKind(built.program, Links::notFollowed);
+    const PathKind kind = machine_.pathKind(built.program, Links::notFollowed);
     built.ok =
-        endedWell(outcome) && kind == PathKind::regularFile && platform::canStart(built.program);
+        endedWell(outcome) && kind == PathKind::regularFile && machine_.canStart(built.program);
     if (!endedWell(outcome)) {
       built.output += "(" + howItEnded(outcome) + ")\n";
     } else if (kind == PathKind::other) {
@@ -539,7 +541,7 @@ class PackageJudging {
     }
     const std::string folder = work_ + "/submission-" + std::to_string(index + 1);
     std::string failure;
-    if (!platform::makeFolder(folder, failure)) return fail(failure);
+    if (!machine_.makeFolder(folder, failure)) return fail(failure);
     Built built;
     if (const Step step = compile(submission, folder, built); step != Step::done) return step;
     if (!built.ok) {
@@ -553,12 +555,12 @@ class PackageJudging {
             judgeTest(here, folder + "/box", built, package_.tests[k], limits, timeLimit, row);
         if (step != Step::done) return step;
         rows.push_back(row);
-        if (!removeLeft(here, failure)) return fail(failure);
+        if (!removeLeft(machine_, here, failure)) return fail(failure);
       }
       result = resultOfTests(submission, rows);
       if (timeLimit) addMarginWarnings(result, *timeLimit);
     }
-    if (!removeLeft(folder, failure)) return fail(failure);
+    if (!removeLeft(machine_, folder, failure)) return fail(failure);
     return Step::done;
   }
 
@@ -572,42 +574,31 @@ class PackageJudging {
     return row;
   }
 
-  // One test: the program runs in a box whose one writable folder is a
-  // tmpfs of its own at box's path, fresh for each test (unboxed, box
-  // itself, made at the submission's first test and emptied before every
-  // other), which shows what the build left read-only; the judge's own
-  // files of the test (the output, standard error, the validator's) lie in
-  // here, beside it, out of its reach.
+  // One test: the program runs as every solution does (judge/solution_run.h),
+  // with box as its slot, shown what the build left read-only; its output is
+  // then checked by the default validation or the package's output
+  // validator, whose files lie in here too.
   Step judgeTest(const std::string& here, const std::string& box, const Built& built,
                  const PackageTest& test, const platform::ChildLimits& limits,
                  const std::optional<double>& timeLimit, TestRow& row) {
-    std::string failure;
-    const bool boxReady = platform::pathKind(box, Links::notFollowed) == PathKind::folder
-                              ? platform::emptyFolder(box, failure)
-                              : platform::makeFolder(box, failure);
-    if (!platform::makeFolder(here, failure) || !boxReady) {
-      row = rowOfJudgeFailure(test.name, failure);
-      return Step::done;
-    }
-    if (const std::string shortage =
-            roomShortage(here, platform::availableBytes(here), limits.outputBytes);
-        !shortage.empty()) {
-      row = rowOfJudgeFailure(test.name, shortage);
-      return Step::done;
-    }
-    const std::string output = here + "/output";
-    platform::ChildCommand run;
-    run.program = built.program;
-    run.workingDirectory = box;
+    SolutionRun run;
+    run.test = test.name;
+    run.program = {built.program};
+    run.shownPaths = {built.folder};
+    run.environment = options_.environment;
     run.boxed = options_.box;
-    run.scratchWorkingDirectory = true;
-    run.environment = solutionEnvironment(options_.environment, box);
-    run.readOnlyPaths = {built.folder};
-    run.standardInput = test.input;
-    run.standardOutput = output;
-    run.standardError = here + "/stderr";
     run.limits = limits;
-    const platform::ChildOutcome ran = runner_.run(run);
+    run.input = test.input;
+    run.here = here;
+    run.slot = box;
+    const RanSolution solution = runSolution(machine_, runner_, run);
+    if (solution.failed) {
+      row = *solution.failed;
+      return Step::done;
+    }
+    const std::string& output = solution.output;
+    std::string failure;
+    const platform::ChildOutcome& ran = solution.outcome;
     if (ran.how == platform::ChildOutcome::interrupted) return Step::interrupted;
     noteIsolation(ran);
     // The rows speak of the time limit, not of the margin the run had.
@@ -616,8 +607,8 @@ class PackageJudging {
     const bool over = timeLimit && ran.cpuSeconds > *timeLimit &&
                       ran.how != platform::ChildOutcome::runnerFailed &&
                       ran.how != platform::ChildOutcome::notStarted;
-    if (std::optional<TestRow> solved =
-            rowOfSolution(test.name, ran, shown, readBack(run.standardError, 4096))) {
+    if (std::optional<TestRow> solved = rowOfSolution(
+            machine_, test.name, ran, shown, readBack(machine_, solution.standardError, 4096))) {
       row = *solved;
       if (over && row.verdict != Verdict::timeLimit) row = overTheLimit(test.name, ran, *timeLimit);
       return Step::done;
@@ -632,9 +623,9 @@ class PackageJudging {
       // jury's, and may be a link inside the package; the output is the
       // run's, and is read only when it is a regular file.
       const std::unique_ptr<platform::InputFile> answer =
-          platform::openRegularFile(test.answer, Links::followed, failure);
+          machine_.openRegularFile(test.answer, Links::followed, failure);
       const std::unique_ptr<platform::InputFile> written =
-          answer ? platform::openRegularFile(output, Links::notFollowed, failure) : nullptr;
+          answer ? machine_.openRegularFile(output, Links::notFollowed, failure) : nullptr;
       if (!answer || !written) {
         row = rowOfJudgeFailure(test.name, failure);
         return Step::done;
@@ -646,7 +637,7 @@ class PackageJudging {
       return Step::done;
     }
     const std::string feedback = here + "/feedback";
-    if (!platform::makeFolder(feedback, failure)) {
+    if (!machine_.makeFolder(feedback, failure)) {
       row = rowOfJudgeFailure(test.name, failure);
       return Step::done;
     }
@@ -668,12 +659,14 @@ class PackageJudging {
     check.limits.outputBytes = bytesOf(config_.validationOutputMebibytes);
     const platform::ChildOutcome checked = runner_.run(check);
     if (checked.how == platform::ChildOutcome::interrupted) return Step::interrupted;
-    const std::string judgeError = readBack(feedback + "/judgeerror.txt", 4096);
-    row = rowOfValidator(test.name, ran, checked, readBack(feedback + "/judgemessage.txt", 4096),
-                         judgeError.empty() ? readBack(check.standardError, 4096) : judgeError);
+    const std::string judgeError = readBack(machine_, feedback + "/judgeerror.txt", 4096);
+    row = rowOfValidator(
+        test.name, ran, checked, readBack(machine_, feedback + "/judgemessage.txt", 4096),
+        judgeError.empty() ? readBack(machine_, check.standardError, 4096) : judgeError);
     return Step::done;
   }
 
+  platform::JudgeMachine& machine_;
   const Options& options_;
   platform::ProcessRunner& runner_;
   platform::StandardOutput& out_;
@@ -696,18 +689,19 @@ class PackageJudging {
 
 }  // namespace
 
-int runPackageJudge(const Options& options, platform::ProcessRunner& runner,
-                    platform::StandardOutput& out, platform::ErrorStream& err) {
+int runPackageJudge(const Options& options, platform::JudgeMachine& machine,
+                    platform::ProcessRunner& runner, platform::StandardOutput& out,
+                    platform::ErrorStream& err) {
   auto fail = [&](const std::string& message) {
     err.write(options.programName + ": " + message + "\n");
     return 2;
   };
-  const ReadPackage read = readPackage(options.package);
+  const ReadPackage read = readPackage(machine, options.package);
   if (!read.error.empty()) return fail(read.error);
-  const std::string work = platform::makeWorkFolder("judge");
+  const std::string work = machine.makeWorkFolder("judge");
   if (work.empty()) return fail("cannot make a working folder");
 
-  PackageJudging judging(options, runner, out, read.package, work);
+  PackageJudging judging(machine, options, runner, out, read.package, work);
   int status = 0;
   const PackageJudging::Step step = judging.judge(status);
   if (step == PackageJudging::Step::interrupted) {
@@ -716,7 +710,7 @@ int runPackageJudge(const Options& options, platform::ProcessRunner& runner,
   } else if (step == PackageJudging::Step::failed) {
     status = fail(judging.failure());
   }
-  if (std::string failure; !removeLeft(work, failure))
+  if (std::string failure; !removeLeft(machine, work, failure))
     status = fail("cannot remove the working folder " + work + ": " + failure);
   return status;
 }

@@ -25,6 +25,7 @@
 #include "judge/options.h"
 #include "platform/child_process.h"
 #include "platform/error_stream.h"
+#include "platform/judge_machine.h"
 #include "platform/standard_streams.h"
 
 namespace judge {
@@ -40,7 +41,8 @@ constexpr double FALLBACK_SECONDS = 10;
 // verdict, 1 any did not, 2 the judge's own error (reported on err: a
 // package it cannot read, an output validator that does not build), 128 + N
 // when signal N interrupted it.
-int runPackageJudge(const Options& options, platform::ProcessRunner& runner,
-                    platform::StandardOutput& out, platform::ErrorStream& err);
+int runPackageJudge(const Options& options, platform::JudgeMachine& machine,
+                    platform::ProcessRunner& runner, platform::StandardOutput& out,
+                    platform::ErrorStream& err);
 
 }  // namespace judge

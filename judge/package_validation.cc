@@ -37,9 +37,13 @@ bool accepted(const ChildOutcome& outcome) {
 
 class Checking {
  public:
-  Checking(const DataValidation& validation, platform::ProcessRunner& runner,
-           std::vector<DataProblem>& problems)
-      : v_(validation), config_(validation.package.config), runner_(runner), problems_(problems) {}
+  Checking(platform::JudgeMachine& machine, const DataValidation& validation,
+           platform::ProcessRunner& runner, std::vector<DataProblem>& problems)
+      : machine_(machine),
+        v_(validation),
+        config_(validation.package.config),
+        runner_(runner),
+        problems_(problems) {}
 
   DataStep run() {
     for (const PackageTest& test : v_.package.tests) {
@@ -96,7 +100,7 @@ class Checking {
   std::string freshFolder() {
     const std::string folder = v_.work + "/check-" + std::to_string(++runs_);
     std::string failure;
-    if (!platform::makeFolder(folder, failure)) return "";
+    if (!machine_.makeFolder(folder, failure)) return "";
     return folder;
   }
 
@@ -119,10 +123,10 @@ class Checking {
     command.limits = limits();
     outcome = runner_.run(command);
     if (outcome.how == ChildOutcome::interrupted) return false;
-    words = readBack(command.standardError, SHOWN);
-    if (shownLines(words).empty()) words = readBack(command.standardOutput, SHOWN);
+    words = readBack(machine_, command.standardError, SHOWN);
+    if (shownLines(words).empty()) words = readBack(machine_, command.standardOutput, SHOWN);
     std::string ignored;
-    platform::removeTree(here, ignored);
+    machine_.removeTree(here, ignored);
     return true;
   }
 
@@ -130,7 +134,7 @@ class Checking {
   bool checkAnswer(const PackageTest& test) {
     const std::string here = freshFolder();
     std::string failure;
-    if (here.empty() || !platform::makeFolder(here + "/feedback", failure)) {
+    if (here.empty() || !machine_.makeFolder(here + "/feedback", failure)) {
       problems_.push_back({test.name, "answer not checked: cannot make a folder in " + v_.work});
       return true;
     }
@@ -149,9 +153,10 @@ class Checking {
     const ChildOutcome outcome = runner_.run(command);
     if (outcome.how == ChildOutcome::interrupted) return false;
     if (!accepted(outcome)) {
-      std::string words = readBack(here + "/feedback/judgemessage.txt", SHOWN);
-      if (shownLines(words).empty()) words = readBack(here + "/feedback/judgeerror.txt", SHOWN);
-      if (shownLines(words).empty()) words = readBack(command.standardError, SHOWN);
+      std::string words = readBack(machine_, here + "/feedback/judgemessage.txt", SHOWN);
+      if (shownLines(words).empty())
+        words = readBack(machine_, here + "/feedback/judgeerror.txt", SHOWN);
+      if (shownLines(words).empty()) words = readBack(machine_, command.standardError, SHOWN);
       const bool wrong = outcome.how == ChildOutcome::exited && outcome.exitStatus == 43;
       problems_.push_back(
           {test.name, std::string("answer ") +
@@ -160,10 +165,11 @@ class Checking {
                                        ended(outcome) + ")") +
                           said(words)});
     }
-    platform::removeTree(here, failure);
+    machine_.removeTree(here, failure);
     return true;
   }
 
+  platform::JudgeMachine& machine_;
   const DataValidation& v_;
   const ProblemConfig& config_;
   platform::ProcessRunner& runner_;
@@ -173,9 +179,9 @@ class Checking {
 
 }  // namespace
 
-DataStep validateData(const DataValidation& validation, platform::ProcessRunner& runner,
-                      std::vector<DataProblem>& problems) {
-  return Checking(validation, runner, problems).run();
+DataStep validateData(platform::JudgeMachine& machine, const DataValidation& validation,
+                      platform::ProcessRunner& runner, std::vector<DataProblem>& problems) {
+  return Checking(machine, validation, runner, problems).run();
 }
 
 std::string formatDataProblem(const DataProblem& problem, std::size_t testWidth) {

@@ -13,6 +13,7 @@
 
 #include "judge/package.h"
 #include "platform/child_process.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
@@ -38,8 +39,8 @@ struct DataValidation {
 enum class DataStep { done, interrupted };
 
 // Checks every test; problems gets a row for each that failed.
-DataStep validateData(const DataValidation& validation, platform::ProcessRunner& runner,
-                      std::vector<DataProblem>& problems);
+DataStep validateData(platform::JudgeMachine& machine, const DataValidation& validation,
+                      platform::ProcessRunner& runner, std::vector<DataProblem>& problems);
 
 // A problem as a row at the terminal.
 std::string formatDataProblem(const DataProblem& problem, std::size_t testWidth);

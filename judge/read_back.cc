@@ -4,9 +4,9 @@
 
 namespace judge {
 
-std::string readBack(const std::string& path, std::size_t limit) {
+std::string readBack(platform::JudgeMachine& machine, const std::string& path, std::size_t limit) {
   std::string ignored;
-  return platform::readRegularFile(path, limit, ignored).value_or("");
+  return machine.readRegularFile(path, limit, ignored).value_or("");
 }
 
 }  // namespace judge

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/judge_machine.h"
+
 namespace judge {
 
 // At most limit bytes of the file, and nothing when it is anything but a
 // regular file, since a run could have put a link to the answer in its
 // place.
-std::string readBack(const std::string& path, std::size_t limit);
+std::string readBack(platform::JudgeMachine& machine, const std::string& path, std::size_t limit);
 
 }  // namespace judge

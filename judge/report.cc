@@ -89,7 +89,7 @@ TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& so
   return row;
 }
 
-std::optional<TestRow> rowOfSolution(const std::string& test,
+std::optional<TestRow> rowOfSolution(platform::JudgeMachine& machine, const std::string& test,
                                      const platform::ChildOutcome& solution,
                                      const platform::ChildLimits& limits,
                                      const std::string& solutionShowed) {
@@ -127,7 +127,7 @@ std::optional<TestRow> rowOfSolution(const std::string& test,
       return row;
     case How::notStarted:
       return rowOfJudgeFailure(test, "the solution could not be started: " +
-                                         platform::startErrorText(solution.startError));
+                                         machine.startErrorText(solution.startError));
     case How::runnerFailed:
     case How::interrupted:
       return rowOfJudgeFailure(test, solution.failure.empty() ? "interrupted" : solution.failure);
@@ -150,8 +150,8 @@ std::string roomShortage(const std::string& folder, std::uint64_t freeBytes,
          ", less than the output limit";
 }
 
-TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
-                   const platform::ChildOutcome& checker,
+TestRow rowOfCheck(platform::JudgeMachine& machine, const std::string& test,
+                   const platform::ChildOutcome& solution, const platform::ChildOutcome& checker,
                    const std::optional<std::string>& resultFile, const std::string& checkerShowed) {
   TestRow row = rowWithFigures(test, solution, Verdict::checkFailed);
   row.exitStatus = solution.exitStatus;
@@ -162,7 +162,7 @@ TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& soluti
         "the checker " +
         std::string(checker.how == How::signalled ? signalName(checker.signal)
                     : checker.how == How::notStarted
-                        ? "could not be started: " + platform::startErrorText(checker.startError)
+                        ? "could not be started: " + machine.startErrorText(checker.startError)
                     : checker.how == How::runnerFailed
                         ? "could not be run: " + shownLines(checker.failure)
                         : "ran over its limits"));

@@ -13,6 +13,7 @@
 #include "judge/output_difference.h"
 #include "judge/verdict.h"
 #include "platform/child_process.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
@@ -55,7 +56,7 @@ TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& so
 // The row of a solution that did not end normally, or nothing when it did
 // and its output goes to the checker. What the solution wrote on standard
 // error (its first lines) explains a run-time error.
-std::optional<TestRow> rowOfSolution(const std::string& test,
+std::optional<TestRow> rowOfSolution(platform::JudgeMachine& machine, const std::string& test,
                                      const platform::ChildOutcome& solution,
                                      const platform::ChildLimits& limits,
                                      const std::string& solutionShowed = "");
@@ -76,8 +77,8 @@ std::string roomShortage(const std::string& folder, std::uint64_t freeBytes,
 // rowOfJudgeFailure's ("judge failed: the check failed: ..."), with the
 // solution's figures; what the checker showed on standard error (UTF-8)
 // goes into the comment.
-TestRow rowOfCheck(const std::string& test, const platform::ChildOutcome& solution,
-                   const platform::ChildOutcome& checker,
+TestRow rowOfCheck(platform::JudgeMachine& machine, const std::string& test,
+                   const platform::ChildOutcome& solution, const platform::ChildOutcome& checker,
                    const std::optional<std::string>& resultFile, const std::string& checkerShowed);
 
 std::string formatHeader();

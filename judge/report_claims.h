@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/judge_machine.h"
+
 namespace judge {
 
 class ReportClaims {
  public:
-  ReportClaims() = default;
+  explicit ReportClaims(platform::JudgeMachine& machine) : machine_(machine) {}
   ReportClaims(const ReportClaims&) = delete;
   ReportClaims& operator=(const ReportClaims&) = delete;
   ~ReportClaims();
@@ -26,6 +28,7 @@ class ReportClaims {
   bool write(const std::string& path, const std::string& text, std::string& failure);
 
  private:
+  platform::JudgeMachine& machine_;
   std::vector<std::string> created_;
 };
 

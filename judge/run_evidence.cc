@@ -17,22 +17,22 @@ constexpr std::size_t STANDARD_ERROR_BYTES = 4096;
 
 }  // namespace
 
-void addRunEvidence(TestRow& row, const std::string& outputFile, const std::string& answerFile,
-                    const std::string& standardErrorFile) {
+void addRunEvidence(platform::JudgeMachine& machine, TestRow& row, const std::string& outputFile,
+                    const std::string& answerFile, const std::string& standardErrorFile) {
   if (row.verdict == Verdict::accepted) {
-    row.answered = firstWord(readBack(outputFile, ANSWER_BYTES));
+    row.answered = firstWord(readBack(machine, outputFile, ANSWER_BYTES));
     return;
   }
   // One byte past the bound tells a file cut from one that ends there.
-  std::string output = readBack(outputFile, COMPARED_BYTES + 1);
+  std::string output = readBack(machine, outputFile, COMPARED_BYTES + 1);
   row.answered = firstWord(output);
-  std::string answer = readBack(answerFile, COMPARED_BYTES + 1);
+  std::string answer = readBack(machine, answerFile, COMPARED_BYTES + 1);
   const bool outputWhole = output.size() <= COMPARED_BYTES;
   const bool answerWhole = answer.size() <= COMPARED_BYTES;
   output.resize(std::min(output.size(), COMPARED_BYTES));
   answer.resize(std::min(answer.size(), COMPARED_BYTES));
   row.difference = differenceOf(output, outputWhole, answer, answerWhole);
-  row.solutionError = shownLines(readBack(standardErrorFile, STANDARD_ERROR_BYTES));
+  row.solutionError = shownLines(readBack(machine, standardErrorFile, STANDARD_ERROR_BYTES));
 }
 
 }  // namespace judge

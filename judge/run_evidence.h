@@ -7,12 +7,13 @@
 #include <string>
 
 #include "judge/report.h"
+#include "platform/judge_machine.h"
 
 namespace judge {
 
 // Fills the row's answered, and its difference and solutionError when it is
 // not accepted.
-void addRunEvidence(TestRow& row, const std::string& outputFile, const std::string& answerFile,
-                    const std::string& standardErrorFile);
+void addRunEvidence(platform::JudgeMachine& machine, TestRow& row, const std::string& outputFile,
+                    const std::string& answerFile, const std::string& standardErrorFile);
 
 }  // namespace judge

@@ -17,6 +17,7 @@
 #include "judge/report.h"
 #include "judge/test_listing.h"
 #include "platform/child_process.h"
+#include "platform/judge_machine.h"
 #include "platform/kept_folder.h"
 
 namespace judge {
@@ -42,10 +43,12 @@ struct JudgedTest {
 
 class TestJudging {
  public:
-  TestJudging(const Options& options, platform::ProcessRunner& runner, const std::string& folder,
-              const std::string& work, const JudgedPrograms& programs,
-              const platform::ChildLimits& limits, platform::KeptFolder* kept)
-      : options_(options),
+  TestJudging(platform::JudgeMachine& machine, const Options& options,
+              platform::ProcessRunner& runner, const std::string& folder, const std::string& work,
+              const JudgedPrograms& programs, const platform::ChildLimits& limits,
+              platform::KeptFolder* kept)
+      : machine_(machine),
+        options_(options),
         runner_(runner),
         folder_(folder),
         work_(work),
@@ -62,6 +65,7 @@ class TestJudging {
   JudgedTest run(const TestFile& test, std::size_t slot) const;
   bool keep(const TestFile& test, TestRow& row) const;
 
+  platform::JudgeMachine& machine_;
   const Options& options_;
   platform::ProcessRunner& runner_;
   const std::string folder_;

@@ -1,5 +1,6 @@
 // The judge's scheduling and its reading of every outcome, with no process
-// started: a fake runner plays the solution and the checker from a script,
+// started and no file written: a fake runner plays the solution and the
+// checker from a script, on a machine held in memory,
 // each run of a test ending the way the test says and when it says, so that
 // runs can be made to finish out of order, to be interrupted in the middle,
 // or to fail in any way the real runner can report.
@@ -8,9 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,7 +28,7 @@
 #include "platform/child_process.h"
 #include "platform/standard_streams.h"
 #include "tests/support/doubles.h"
-#include "tests/support/process.h"
+#include "tests/support/memory_judge_machine.h"
 
 namespace {
 
@@ -53,19 +52,15 @@ bool waitUntil(Condition condition) {
   return true;
 }
 
-std::optional<std::string> fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using Machine = testing_support::MemoryJudgeMachine;
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  out.close();
-  return static_cast<bool>(out);
+// A file written as a run writes it: into a folder that is there.
+bool writeFile(Machine& machine, const std::string& path, const std::string& bytes) {
+  if (machine.pathKind(fs::path(path).parent_path().string(), platform::Links::notFollowed) !=
+      platform::PathKind::folder)
+    return false;
+  machine.write(path, bytes);
+  return true;
 }
 
 // Standard output as the judge writes it, readable while it runs.
@@ -144,8 +139,12 @@ class FakeRunner final : public platform::ProcessRunner {
     std::set<std::string> workEntries;
   };
 
-  FakeRunner(std::string checker, std::string testsFolder, const RecordingOutput& out)
-      : checker_(std::move(checker)), testsFolder_(std::move(testsFolder)), out_(out) {}
+  FakeRunner(Machine& machine, std::string checker, std::string testsFolder,
+             const RecordingOutput& out)
+      : machine_(machine),
+        checker_(std::move(checker)),
+        testsFolder_(std::move(testsFolder)),
+        out_(out) {}
 
   void script(const std::string& test, Step step) { steps_[test] = std::move(step); }
 
@@ -154,11 +153,9 @@ class FakeRunner final : public platform::ProcessRunner {
     const std::string test = testOf(command, isChecker);
     std::set<std::string> workEntries;
     if (!isChecker) {
-      std::error_code error;
-      for (const auto& entry :
-           fs::directory_iterator(fs::path(command.workingDirectory).parent_path(), error)) {
-        workEntries.insert(entry.path().filename().string());
-      }
+      for (const std::string& entry :
+           machine_.entries(fs::path(command.workingDirectory).parent_path().string()))
+        workEntries.insert(entry);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -225,7 +222,7 @@ class FakeRunner final : public platform::ProcessRunner {
         if (name == "input.txt") input = path;
       }
     }
-    std::optional<std::string> name = fileText(input);
+    std::optional<std::string> name = machine_.read(input);
     if (!name || name->empty()) {
       problem("no test to read at " + input);
       return "";
@@ -238,13 +235,10 @@ class FakeRunner final : public platform::ProcessRunner {
   // the placed files there); the judge's own files lie outside it.
   std::string claimSlot(const ChildCommand& command) {
     const std::string& folder = command.workingDirectory;
-    std::set<std::string> entries;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-      entries.insert(entry.path().filename().string());
-    }
-    if (error) problem("no working folder " + folder);
-    if (!entries.empty()) problem("the working folder " + folder + " is not fresh");
+    if (machine_.pathKind(folder, platform::Links::notFollowed) != platform::PathKind::folder)
+      problem("no working folder " + folder);
+    if (!machine_.entries(folder).empty())
+      problem("the working folder " + folder + " is not fresh");
     if (!command.scratchWorkingDirectory) problem("the solution's folder is not its own");
     std::vector<const std::string*> files = {&command.standardOutput, &command.standardError};
     for (const auto& [name, path] : command.takenFiles) files.push_back(&path);
@@ -292,10 +286,10 @@ class FakeRunner final : public platform::ProcessRunner {
       return outcome;
     }
     const std::string output =
-        step.output ? *step.output : fileText(testsFolder_ + "/" + test + ".ans").value_or("");
+        step.output ? *step.output : machine_.read(testsFolder_ + "/" + test + ".ans").value_or("");
     // A scratch file of the solution's own, which the next test in this
     // folder must not find.
-    if (!writeFile(command.workingDirectory + "/scratch.tmp", test)) {
+    if (!writeFile(machine_, command.workingDirectory + "/scratch.tmp", test)) {
       problem("cannot write scratch.tmp");
     }
     // Under --files the runner copies output.txt out to the file it is
@@ -305,9 +299,10 @@ class FakeRunner final : public platform::ProcessRunner {
     if (files && (command.takenFiles.size() != 1 || command.takenFiles[0].first != "output.txt")) {
       problem("output.txt is not taken");
     }
-    if ((!step.writesNothing && !writeFile(files ? taken : command.standardOutput, output)) ||
-        (files && !writeFile(command.standardOutput, "")) ||
-        !writeFile(command.standardError, step.errorText)) {
+    if ((!step.writesNothing &&
+         !writeFile(machine_, files ? taken : command.standardOutput, output)) ||
+        (files && !writeFile(machine_, command.standardOutput, "")) ||
+        !writeFile(machine_, command.standardError, step.errorText)) {
       problem("cannot write the output of " + test);
     }
     return outcome;
@@ -328,21 +323,23 @@ class FakeRunner final : public platform::ProcessRunner {
     const std::string& result = command.arguments[3];
     switch (step.check) {
       case Step::Check::verdict: {
-        const auto output = fileText(command.arguments[1]);
-        const auto answer = fileText(command.arguments[2]);
+        const auto output = machine_.read(command.arguments[1]);
+        const auto answer = machine_.read(command.arguments[2]);
         const int number = !output                  ? checklib::VERDICT_PE
                            : step.resultNumber >= 0 ? step.resultNumber
                            : output == answer       ? checklib::VERDICT_OK
                                                     : checklib::VERDICT_WA;
         const std::string comment = output ? step.resultComment : "no output file";
-        if (!writeFile(result, checklib::formatResultFile(number, checklib::verdictLabel(number),
-                                                          comment))) {
+        if (!writeFile(
+                machine_, result,
+                checklib::formatResultFile(number, checklib::verdictLabel(number), comment))) {
           problem("cannot write " + result);
         }
         break;
       }
       case Step::Check::exitStatus5:
-        if (!writeFile(command.standardError, step.resultComment)) problem("cannot write stderr");
+        if (!writeFile(machine_, command.standardError, step.resultComment))
+          problem("cannot write stderr");
         outcome.exitStatus = 5;
         break;
       case Step::Check::signalled:
@@ -352,7 +349,7 @@ class FakeRunner final : public platform::ProcessRunner {
       case Step::Check::noResultFile:
         break;
       case Step::Check::garbage:
-        if (!writeFile(result, "nonsense\r\n")) problem("cannot write " + result);
+        if (!writeFile(machine_, result, "nonsense\r\n")) problem("cannot write " + result);
         break;
       case Step::Check::runnerFailed:
         outcome.how = ChildOutcome::runnerFailed;
@@ -364,6 +361,7 @@ class FakeRunner final : public platform::ProcessRunner {
     return outcome;
   }
 
+  Machine& machine_;
   const std::string checker_;
   const std::string testsFolder_;
   const RecordingOutput& out_;
@@ -455,32 +453,22 @@ struct Judged {
 class JudgeScheduling : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmp_ = dir_.file("tmp");
-    tests_ = dir_.file("tests");
-    fs::create_directory(tmp_);
-    fs::create_directory(tests_);
+    tmp_ = "/tmp";  // where the machine makes its work folders
+    tests_ = WORK + "/tests";
+    std::string failure;
+    ASSERT_TRUE(machine_.makeFolder(WORK, failure)) << failure;
+    ASSERT_TRUE(machine_.makeFolder(tests_, failure)) << failure;
     // Never run: they only have to look startable.
-    checker_ = dir_.write("checker", "#!/bin/sh\nexit 5\n");
-    solution_ = dir_.write("solution", "#!/bin/sh\nexit 1\n");
-    for (const std::string& program : {checker_, solution_}) {
-      fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
-    }
-    if (const char* old = std::getenv("TMPDIR")) savedTmp_ = old;
-    ::setenv("TMPDIR", tmp_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (savedTmp_) {
-      ::setenv("TMPDIR", savedTmp_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
+    checker_ = WORK + "/checker";
+    solution_ = WORK + "/solution";
+    for (const std::string& program : {checker_, solution_}) machine_.write(program, "", 0755);
   }
 
   void addTests(int count) {
     for (int i = 1; i <= count; ++i) {
       const std::string name = "x_" + std::to_string(i);
-      writeFile(tests_ + "/" + name + ".tst", name + "\n");
-      writeFile(tests_ + "/" + name + ".ans", std::to_string(i) + "\n");
+      machine_.write(tests_ + "/" + name + ".tst", name + "\n");
+      machine_.write(tests_ + "/" + name + ".ans", std::to_string(i) + "\n");
     }
   }
 
@@ -495,24 +483,27 @@ class JudgeScheduling : public ::testing::Test {
 
   // Runs the judge on the fake; whatever happens, the runs' commands were
   // sound and nothing is left in the temporary folder.
-  Judged runOnFake(const judge::Options& options, const std::map<std::string, Step>& steps = {}) {
+  // The judge sees the memory machine, or one that wraps it.
+  Judged runOnFake(const judge::Options& options, const std::map<std::string, Step>& steps = {},
+                   platform::JudgeMachine* seen = nullptr) {
     RecordingOutput out;
     testing_support::RecordingErrorStream err(false);
-    FakeRunner runner(checker_, tests_, out);
+    FakeRunner runner(machine_, checker_, tests_, out);
     for (const auto& [test, step] : steps) runner.script(test, step);
     Judged judged;
-    judged.status = judge::runJudge(options, runner, out, err);
+    judged.status = judge::runJudge(options, seen ? *seen : machine_, runner, out, err);
     judged.out = out.text();
     judged.err = err.text;
     judged.runs = runner.runs();
     for (const std::string& problem : runner.problems()) ADD_FAILURE() << problem;
-    EXPECT_TRUE(fs::is_empty(tmp_)) << "the working folder is left in " << tmp_;
+    EXPECT_TRUE(machine_.entries(tmp_).empty()) << "the working folder is left in " << tmp_;
     return judged;
   }
 
-  testing_support::TempDir dir_;
+  // The folder the judge's inputs and reports lie in, and the current one.
+  const std::string WORK = "/work";
+  Machine machine_;
   std::string tmp_, tests_, checker_, solution_;
-  std::optional<std::string> savedTmp_;
 };
 
 // Later tests finish first under --jobs 4 (each of a group of four waits for
@@ -533,7 +524,7 @@ TEST_F(JudgeScheduling, RowsComeOutInTestOrderWhateverOrderRunsFinishIn) {
     }
     judge::Options options = optionsFor(jobs);
     options.files = files;
-    options.json = dir_.file("rows.json");
+    options.json = WORK + "/rows.json";
     const Judged judged = runOnFake(options, steps);
     EXPECT_EQ(0, judged.status) << judged.err;
     const auto rows = rowsOf(judged.out);
@@ -541,7 +532,7 @@ TEST_F(JudgeScheduling, RowsComeOutInTestOrderWhateverOrderRunsFinishIn) {
     for (const PrintedRow& row : rows) EXPECT_EQ("ok", row.label) << row.test;
     EXPECT_NE(std::string::npos, judged.out.find("8 tests: 8 ok - all accepted\n"));
     std::vector<std::string> inJson;
-    for (const auto& [test, line] : jsonRows(dir_.read("rows.json"))) {
+    for (const auto& [test, line] : jsonRows(machine_.read(WORK + "/rows.json").value_or(""))) {
       inJson.push_back(test);
       EXPECT_NE(std::string::npos, line.find("\"verdict\": \"ok\"")) << line;
     }
@@ -697,7 +688,7 @@ TEST_F(JudgeScheduling, EveryOutcomeMapsToItsVerdict) {
     judge::Options options = optionsFor();
     options.files = c.files;
     options.outputMebibytes = c.outputMebibytes;
-    options.json = dir_.file("row.json");
+    options.json = WORK + "/row.json";
     const Judged judged = runOnFake(options, {{"x_1", c.step}});
     EXPECT_EQ(c.status, judged.status) << judged.err;
     const auto rows = rowsOf(judged.out);
@@ -719,7 +710,7 @@ TEST_F(JudgeScheduling, EveryOutcomeMapsToItsVerdict) {
                                                  : " - NOT judged: the judge failed on x_1\n");
     EXPECT_NE(std::string::npos, judged.out.find(summary)) << judged.out;
     EXPECT_EQ(c.status == 2 ? "judge: could not judge x_1: its row says why\n" : "", judged.err);
-    const auto json = jsonRows(dir_.read("row.json"));
+    const auto json = jsonRows(machine_.read(WORK + "/row.json").value_or(""));
     ASSERT_EQ(1u, json.size());
     EXPECT_NE(std::string::npos, json[0].second.find(c.inJson)) << json[0].second;
   }
@@ -768,7 +759,7 @@ TEST_F(JudgeScheduling, AnInterruptStopsTheRunAndCleansUp) {
       }
     }
     judge::Options options = optionsFor(c.jobs);
-    options.json = dir_.file("interrupted.json");
+    options.json = WORK + "/interrupted.json";
     const Judged judged = runOnFake(options, steps);
     EXPECT_EQ(128 + c.signal, judged.status);
     EXPECT_NE(std::string::npos, judged.err.find("judge: interrupted\n")) << judged.err;
@@ -790,16 +781,16 @@ TEST_F(JudgeScheduling, ASolutionThatCannotStartStopsTheJudge) {
     SCOPED_TRACE("--jobs " + std::to_string(jobs));
     Step refused = solutionEnds(ChildOutcome::notStarted);
     refused.startError = ENOEXEC;
-    const std::string json = dir_.file("report.json");
+    const std::string json = WORK + "/report.json";
     judge::Options options = optionsFor(jobs);
     options.json = json;
     const Judged judged = runOnFake(options, {{"x_2", refused}});
     EXPECT_EQ(2, judged.status);
-    EXPECT_EQ("judge: cannot start the solution " + solution_ +
-                  ": not a program the system can run (no #! line, or not for this machine)\n",
+    EXPECT_EQ("judge: cannot start the solution " + solution_ + ": " +
+                  machine_.startErrorText(ENOEXEC) + "\n",
               judged.err);
     // The report it claimed at the start and never wrote is gone.
-    EXPECT_FALSE(fs::exists(json));
+    EXPECT_FALSE(machine_.exists(json));
     EXPECT_EQ(std::string::npos, judged.out.find("tests:")) << judged.out;
     const auto printed = testsOf(rowsOf(judged.out));
     if (jobs == 1) {
@@ -889,7 +880,7 @@ TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
     steps["x_2"].output = "7\n";
     steps["x_3"].how = ChildOutcome::cpuLimit;
     judge::Options options = optionsFor();
-    options.json = dir_.file("isolation.json");
+    options.json = WORK + "/isolation.json";
     const Judged judged = runOnFake(options, steps);
     EXPECT_EQ(1, judged.status) << judged.err;
     EXPECT_NE(std::string::npos, judged.out.find("3 tests: 1 ok, 1 WA, 1 TL - NOT accepted\n"
@@ -897,7 +888,7 @@ TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
                                                  c.line + "\n"))
         << judged.out;
     EXPECT_EQ(c.line, lastLine(judged.out));
-    const auto json = jsonRows(dir_.read("isolation.json"));
+    const auto json = jsonRows(machine_.read(WORK + "/isolation.json").value_or(""));
     ASSERT_EQ(c.runs.size(), json.size());
     for (std::size_t i = 0; i < json.size(); ++i) {
       EXPECT_NE(std::string::npos,
@@ -912,8 +903,9 @@ TEST_F(JudgeScheduling, TheWeakestIsolationIsTheOneShown) {
 // how runs were kept: it neither weakens the line nor, alone, makes one.
 TEST_F(JudgeScheduling, ATestThatNeverRanLeavesTheIsolationLineAlone) {
   addTests(3);
-  fs::remove(tests_ + "/x_2.tst");
-  fs::create_directory(tests_ + "/x_2.tst");
+  std::string failure;
+  ASSERT_TRUE(machine_.removeTree(tests_ + "/x_2.tst", failure)) << failure;
+  ASSERT_TRUE(machine_.makeFolder(tests_ + "/x_2.tst", failure)) << failure;
   Step fails = runnerFails("cannot create stderr.txt: fake");
   fails.isolation = Isolation::none;
   const Judged some = runOnFake(optionsFor(), {{"x_3", fails}});
@@ -926,8 +918,8 @@ TEST_F(JudgeScheduling, ATestThatNeverRanLeavesTheIsolationLineAlone) {
   EXPECT_EQ("isolated: every run in a box of its own, its limits kept by a cgroup",
             lastLine(some.out));
 
-  fs::remove(tests_ + "/x_1.tst");
-  fs::create_directory(tests_ + "/x_1.tst");
+  ASSERT_TRUE(machine_.removeTree(tests_ + "/x_1.tst", failure)) << failure;
+  ASSERT_TRUE(machine_.makeFolder(tests_ + "/x_1.tst", failure)) << failure;
   const Judged none = runOnFake(optionsFor(), {{"x_3", fails}});
   EXPECT_EQ(2, none.status) << none.err;
   EXPECT_EQ("3 tests: 3 FAIL - NOT judged: the judge failed on x_1, x_2, x_3", lastLine(none.out));
@@ -960,8 +952,9 @@ TEST_F(JudgeScheduling, NoFileOfAnEarlierTestIsLeftWhenATestRuns) {
 
 TEST_F(JudgeScheduling, TheCommandsCarryTheOptions) {
   addTests(1);
-  const std::string data = dir_.write("data.txt", "3\n");
-  const std::string relative = fs::relative(data, fs::current_path()).string();
+  const std::string data = WORK + "/data.txt";
+  machine_.write(data, "3\n");
+  const std::string relative = data.substr(1);  // from the current folder, /
   ASSERT_NE('/', relative[0]);
   for (bool box : {true, false}) {
     SCOPED_TRACE(box ? "boxed" : "--no-box");
@@ -982,7 +975,7 @@ TEST_F(JudgeScheduling, TheCommandsCarryTheOptions) {
     EXPECT_EQ(solution_, solution.program);
     ASSERT_EQ(3u, solution.arguments.size());
     EXPECT_EQ('/', solution.arguments[0][0]) << solution.arguments[0];
-    EXPECT_TRUE(fs::equivalent(data, solution.arguments[0])) << solution.arguments[0];
+    EXPECT_EQ(data, solution.arguments[0]);
     EXPECT_EQ("-x", solution.arguments[1]);
     EXPECT_EQ("missing.txt", solution.arguments[2]);  // no file: left as it is, not shown
     EXPECT_EQ(std::vector<std::string>{solution.arguments[0]}, solution.readOnlyPaths);
@@ -1005,6 +998,33 @@ TEST_F(JudgeScheduling, TheCommandsCarryTheOptions) {
     EXPECT_EQ(solution.standardOutput, checker.arguments[1]);
     EXPECT_EQ(tests_ + "/x_1.ans", checker.arguments[2]);
   }
+}
+
+// A machine that has room for the output of no test but the second: the
+// others are the judge's own failure, never run, and the second is judged.
+class RoomForOneTest final : public platform::JudgeMachineWrapper {
+ public:
+  using JudgeMachineWrapper::JudgeMachineWrapper;
+  std::uint64_t availableBytes(const std::string& folder) override {
+    return folder.ends_with("/x_2") ? target().availableBytes(folder) : 5u << 20;
+  }
+};
+
+TEST_F(JudgeScheduling, ATestWithoutRoomForItsOutputIsTheJudgesFailure) {
+  addTests(3);
+  RoomForOneTest seen(machine_);
+  const Judged judged = runOnFake(optionsFor(), {}, &seen);
+  EXPECT_EQ(2, judged.status) << judged.err;
+  const auto rows = rowsOf(judged.out);
+  ASSERT_EQ(3u, rows.size()) << judged.out;
+  EXPECT_EQ("FAIL", rows[0].label);
+  EXPECT_NE(std::string::npos, rows[0].comment.find("only 5 MiB free in ")) << rows[0].comment;
+  EXPECT_NE(std::string::npos, rows[0].comment.find("less than the output limit"))
+      << rows[0].comment;
+  EXPECT_EQ("ok", rows[1].label);
+  EXPECT_EQ("FAIL", rows[2].label);
+  ASSERT_EQ(1u, judged.solutionRuns().size());
+  EXPECT_EQ("x_2", judged.solutionRuns()[0].test);
 }
 
 }  // namespace

@@ -11,8 +11,19 @@
 #include "judge/report.h"
 #include "judge/test_listing.h"
 #include "judge/verdict_presentation.h"
+#include "tests/support/memory_judge_machine.h"
 
 using namespace judge;
+
+namespace {
+
+// The rows say what the machine says of a program that did not start.
+platform::JudgeMachine& machine() {
+  static testing_support::MemoryJudgeMachine memory;
+  return memory;
+}
+
+}  // namespace
 
 TEST(JudgeOptions, ParsesTheCommandLine) {
   auto parsed = parseOptions({"--cpu-limit", "0.5", "--wall-limit=3", "--memory-limit", "64",
@@ -79,21 +90,26 @@ TEST(JudgeReport, AFailedCheckIsNeverAVerdict) {
   platform::ChildOutcome checker = solution;
   const std::string accepted =
       ".Result Number = 0\r\n.Result Description = ok\r\n.Check Comments = \r\n";
-  EXPECT_EQ(Verdict::accepted, rowOfCheck("x_1", solution, checker, accepted, "").verdict);
+  EXPECT_EQ(Verdict::accepted,
+            rowOfCheck(machine(), "x_1", solution, checker, accepted, "").verdict);
 
   checker.exitStatus = 5;  // whatever the file says
-  TestRow failed = rowOfCheck("x_1", solution, checker, accepted, "ОШИБКА x\n\x1b");
+  TestRow failed = rowOfCheck(machine(), "x_1", solution, checker, accepted, "ОШИБКА x\n\x1b");
   EXPECT_EQ(Verdict::checkFailed, failed.verdict);
   EXPECT_EQ("judge failed: the check failed: checker exit status 5: ОШИБКА x", failed.comment);
 
   checker.exitStatus = 0;
-  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, std::nullopt, "").verdict);
-  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, "ok", "").verdict);
+  EXPECT_EQ(Verdict::checkFailed,
+            rowOfCheck(machine(), "x_1", solution, checker, std::nullopt, "").verdict);
+  EXPECT_EQ(Verdict::checkFailed,
+            rowOfCheck(machine(), "x_1", solution, checker, "ok", "").verdict);
   const std::string five =
       ".Result Number = 5\r\n.Result Description = x\r\n.Check Comments = \r\n";
-  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, five, "").verdict);
+  EXPECT_EQ(Verdict::checkFailed,
+            rowOfCheck(machine(), "x_1", solution, checker, five, "").verdict);
   checker.how = platform::ChildOutcome::signalled;
-  EXPECT_EQ(Verdict::checkFailed, rowOfCheck("x_1", solution, checker, accepted, "").verdict);
+  EXPECT_EQ(Verdict::checkFailed,
+            rowOfCheck(machine(), "x_1", solution, checker, accepted, "").verdict);
 }
 
 // A test the judge could not judge is no verdict on the solution: the
@@ -162,7 +178,7 @@ TEST(JudgeReport, ARuntimeErrorShowsTheSolutionsWordsSafely) {
       {std::string(500, 'x'), "exit status 2: " + std::string(160, 'x')},
   };
   for (const auto& c : cases) {
-    const auto row = rowOfSolution("x_1", solution, {}, c.stderrText);
+    const auto row = rowOfSolution(machine(), "x_1", solution, {}, c.stderrText);
     ASSERT_TRUE(row);
     EXPECT_EQ(c.comment, row->comment) << c.stderrText;
   }
@@ -519,14 +535,14 @@ TEST(JudgeCheckerProtocol, ACmsCheckersOutcomeIsReadAsCmsReadsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.out) + " " + ::testing::PrintToString(c.err));
-    const TestRow row = rowOfCmsCheck("x_1", exited, exited, c.out, c.err);
+    const TestRow row = rowOfCmsCheck(machine(), "x_1", exited, exited, c.out, c.err);
     EXPECT_EQ(c.label, row.label);
     EXPECT_EQ(c.comment, row.comment);
   }
   platform::ChildOutcome failed = exited;
   failed.exitStatus = 1;
   EXPECT_EQ("judge failed: the check failed: checker exit status 1: bad answer",
-            rowOfCmsCheck("x_1", exited, failed, "1.0\n", "bad answer\n").comment);
+            rowOfCmsCheck(machine(), "x_1", exited, failed, "1.0\n", "bad answer\n").comment);
 }
 
 TEST(JudgeCheckerProtocol, AValidatorsExitStatusIsItsVerdict) {
@@ -534,15 +550,17 @@ TEST(JudgeCheckerProtocol, AValidatorsExitStatusIsItsVerdict) {
   exited.how = platform::ChildOutcome::exited;
   platform::ChildOutcome validator = exited;
   validator.exitStatus = 42;
-  EXPECT_EQ("ok", rowOfIcpcCheck("x_1", exited, validator, "ok\n", "", "").label);
-  EXPECT_EQ("", rowOfIcpcCheck("x_1", exited, validator, "ok\n", "", "").comment);
+  EXPECT_EQ("ok", rowOfIcpcCheck(machine(), "x_1", exited, validator, "ok\n", "", "").label);
+  EXPECT_EQ("", rowOfIcpcCheck(machine(), "x_1", exited, validator, "ok\n", "", "").comment);
   validator.exitStatus = 43;
-  const TestRow wrong = rowOfIcpcCheck("x_1", exited, validator, "WA Неверный ответ\n", "", "");
+  const TestRow wrong =
+      rowOfIcpcCheck(machine(), "x_1", exited, validator, "WA Неверный ответ\n", "", "");
   EXPECT_EQ("WA", wrong.label);
   EXPECT_EQ("Неверный ответ", wrong.comment);
-  EXPECT_EQ("WAIT", rowOfIcpcCheck("x_1", exited, validator, "WAIT", "", "").comment);
+  EXPECT_EQ("WAIT", rowOfIcpcCheck(machine(), "x_1", exited, validator, "WAIT", "", "").comment);
   validator.exitStatus = 0;
-  const TestRow failed = rowOfIcpcCheck("x_1", exited, validator, "ok\n", "", "said \x1b[2J\n");
+  const TestRow failed =
+      rowOfIcpcCheck(machine(), "x_1", exited, validator, "ok\n", "", "said \x1b[2J\n");
   EXPECT_EQ("FAIL", failed.label);
   EXPECT_EQ("judge failed: the check failed: checker exit status 0, neither 42 nor 43: said  [2J",
             failed.comment);
