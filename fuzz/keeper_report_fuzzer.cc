@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "fuzz/require.h"
-#include "platform/keeper_report.h"
+#include "sandbox/keeper_report.h"
 
 using fuzzing::require;
-using platform::BoxStep;
-using platform::KEEPER_REPORT_SIZE;
-using platform::KeeperReport;
+using sandbox::BoxStep;
+using sandbox::KEEPER_REPORT_SIZE;
+using sandbox::KeeperReport;
 
 namespace {
 
@@ -34,14 +34,14 @@ std::string encoded(const KeeperReport& report) {
 }
 
 void checkRead(std::string_view bytes) {
-  const std::optional<KeeperReport> report = platform::decodeKeeperReport(bytes);
+  const std::optional<KeeperReport> report = sandbox::decodeKeeperReport(bytes);
   if (!report) return;
   require(bytes.size() == KEEPER_REPORT_SIZE);
   const auto kind = static_cast<std::int32_t>(report->kind);
   const auto step = static_cast<std::int32_t>(report->step);
   require(kind >= 1 && kind <= 5);
   require(step >= 0 && step < static_cast<std::int32_t>(BoxStep::count));
-  require(platform::boxStepName(report->step) != "an unknown step");
+  require(sandbox::boxStepName(report->step) != "an unknown step");
   require(report->cpuMicroseconds >= 0 && report->maxResidentKibibytes >= 0);
   require(encoded(*report) == bytes);
 }
@@ -73,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first record's worth of bytes, and a record followed by the rest.
   if (size > KEEPER_REPORT_SIZE) {
     checkRead(bytes.substr(0, KEEPER_REPORT_SIZE));
-    require(!platform::decodeKeeperReport(bytes));
+    require(!sandbox::decodeKeeperReport(bytes));
   }
   const KeeperReport report = reportFrom(data, size);
   const std::string written = encoded(report);
-  const std::optional<KeeperReport> read = platform::decodeKeeperReport(written);
+  const std::optional<KeeperReport> read = sandbox::decodeKeeperReport(written);
   require(read && same(*read, report));
   for (std::size_t cut = 0; cut < KEEPER_REPORT_SIZE; ++cut)
-    require(!platform::decodeKeeperReport(std::string_view(written).substr(0, cut)));
-  require(!platform::decodeKeeperReport(written + std::string(bytes.substr(0, 1))) || size == 0);
+    require(!sandbox::decodeKeeperReport(std::string_view(written).substr(0, cut)));
+  require(!sandbox::decodeKeeperReport(written + std::string(bytes.substr(0, 1))) || size == 0);
   return 0;
 }

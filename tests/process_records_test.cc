@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/keeper_report.h"
-#include "platform/proc_stat.h"
+#include "sandbox/keeper_report.h"
+#include "sandbox/proc_stat.h"
 
-using namespace platform;
+using namespace sandbox;
 
 namespace {
 

@@ -5,7 +5,7 @@
 // regular file or a device (a folder, a FIFO that would block, a socket) is
 // the runner's failure naming it, never a hang and never the program's.
 //
-// Boxed runs (platform/posix/box.h, platform/posix/cgroup.h). Each thread
+// Boxed runs (sandbox/box.h, sandbox/cgroup.h). Each thread
 // keeps a box and a cgroup, made at its first boxed run and kept while the
 // program, its arguments, its folder and its limits stay the same. A run
 // hands the box its streams; the program joins the cgroup, so the kernel
@@ -59,18 +59,26 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/posix/box.h"
-#include "platform/posix/cgroup.h"
-#include "platform/posix/cpu_time.h"
 #include "platform/posix/posix_errors.h"
-#include "platform/posix/process_tree.h"
 #include "platform/posix/program_file.h"
 #include "platform/posix/run_files.h"
+#include "sandbox/box.h"
+#include "sandbox/cgroup.h"
+#include "sandbox/cpu_time.h"
+#include "sandbox/process_tree.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
+
+using sandbox::Box;
+using sandbox::BoxCgroup;
+using sandbox::BoxSettings;
+using sandbox::CgroupUsage;
+using sandbox::KeeperReport;
+using sandbox::ProcessTree;
+using sandbox::RunRegistry;
 
 constexpr double SAMPLE_SECONDS = 0.01;
 constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -123,7 +131,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   const ChildLimits& limits = command.limits;
   if (limits.cpuSeconds > 0) {
-    const rlimit cpu = cpuBackstop(limits.cpuSeconds);
+    const rlimit cpu = sandbox::cpuBackstop(limits.cpuSeconds);
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
   // An output of exactly the limit is within it: one byte more is not.
@@ -474,7 +482,7 @@ class PosixProcessRunner final : public ProcessRunner {
     if (slot.cgroup) settings.cgroupJoinCount = slot.cgroup->joinDescriptors().size();
     std::string failure;
     std::unique_ptr<Box> made;
-    if (command.scratchWorkingDirectory || giveToBox(command.workingDirectory, failure)) {
+    if (command.scratchWorkingDirectory || sandbox::giveToBox(command.workingDirectory, failure)) {
       made = Box::start(settings, failure);
     }
     std::lock_guard<std::mutex> lock(refusalMutex);
@@ -509,7 +517,8 @@ class PosixProcessRunner final : public ProcessRunner {
       return outcome;
     }
     const ChildLimits& limits = command.limits;
-    if ((!command.scratchWorkingDirectory && !giveToBox(command.workingDirectory, failure)) ||
+    if ((!command.scratchWorkingDirectory &&
+         !sandbox::giveToBox(command.workingDirectory, failure)) ||
         !files.makeBoxCopies(command, failure)) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure = failure;
@@ -615,7 +624,7 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     slot.drop();
     outcome.how = ChildOutcome::runnerFailed;
-    outcome.failure = "the box failed " + std::string(boxStepName(report->step)) + ": " +
+    outcome.failure = "the box failed " + std::string(sandbox::boxStepName(report->step)) + ": " +
                       errnoText(report->error);
     return outcome;
   }
@@ -638,7 +647,7 @@ class PosixProcessRunner final : public ProcessRunner {
     };
     if (kept.cgroup) {
       // The last run's zombies hold tasks of the cgroup until reaped.
-      reapOrphans(runs_);
+      sandbox::reapOrphans(runs_);
       if (!kept.cgroup->reset(why)) return fail("cannot make the run's cgroup afresh: " + why);
     } else {
       {
@@ -853,7 +862,7 @@ class PosixProcessRunner final : public ProcessRunner {
     } else if (cgroup) {
       emptied = killThrough(*cgroup, tree.leader());
       takeCgroupUsage(*cgroup, outcome, memoryLimitHit);
-      reapOrphans(runs_);
+      sandbox::reapOrphans(runs_);
     } else {
       tree.killAll(outcome.cpuSeconds, outcome.peakMemoryBytes);
     }
@@ -878,7 +887,8 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.failure = "processes of the run would not die";
       return false;
     }
-    outcome.cpuSeconds = std::max(outcome.cpuSeconds, secondsOf(usage) + tree.reapedSeconds());
+    outcome.cpuSeconds =
+        std::max(outcome.cpuSeconds, sandbox::secondsOf(usage) + tree.reapedSeconds());
     outcome.peakMemoryBytes =
         std::max(outcome.peakMemoryBytes, static_cast<std::uint64_t>(usage.ru_maxrss) * 1024);
     if (status) *status = waitStatus;

@@ -1,4 +1,4 @@
-#include "platform/posix/process_tree.h"
+#include "sandbox/process_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/cpu_time.h"
+#include "sandbox/cpu_time.h"
 
-namespace platform {
+namespace sandbox {
 namespace {
 
 // The whole of a small file of /proc; empty when it cannot be read.
@@ -196,4 +196,4 @@ void ProcessTree::killAll(double& cpuSeconds, std::uint64_t& peakMemoryBytes) {
   }
 }
 
-}  // namespace platform
+}  // namespace sandbox

@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cgroup_files.h"
+#include "sandbox/cgroup_files.h"
 
-namespace platform {
+namespace sandbox {
 
 struct CgroupUsage {
   // User and system CPU of every process ever in it, reaped and
@@ -204,4 +204,4 @@ class BoxCgroup {
   std::uint64_t failBase_ = 0;
 };
 
-}  // namespace platform
+}  // namespace sandbox

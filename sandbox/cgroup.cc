@@ -16,7 +16,7 @@
 // alive when signalled was alive when checked, so it was the one checked.
 // v2's cgroup.kill needs none of that: the kernel kills the whole subtree
 // and refuses forks while it does.
-#include "platform/posix/cgroup.h"
+#include "sandbox/cgroup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,10 +31,13 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/cgroup_files.h"
 #include "platform/posix/posix_errors.h"
+#include "sandbox/cgroup_files.h"
 
-namespace platform {
+namespace sandbox {
+
+using platform::errnoText;
+
 namespace {
 
 // How long killAll() goes on: rounds of signals, each followed by a wait
@@ -993,4 +996,4 @@ bool BoxCgroup::recreate(std::string& why) {
   return applyLimits(why) && readBases(why);
 }
 
-}  // namespace platform
+}  // namespace sandbox

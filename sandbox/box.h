@@ -8,7 +8,7 @@
 // keyring of its own, and builds the box's root once; then, for every run
 // the judge hands it (the run's standard streams and files, over a socket),
 // it starts the program, reaps every process of the box, and when the
-// program ends kills what is left and reports (see platform/keeper_report.h).
+// program ends kills what is left and reports (see sandbox/keeper_report.h).
 //
 // What the box sees: the system's program folders (/usr, /bin, /lib...,
 // /etc) read-only; its working folder at its own path; the program and any
@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/keeper_report.h"
+#include "sandbox/keeper_report.h"
 
-namespace platform {
+namespace sandbox {
 
 struct BoxSettings {
   std::string program;                 // an absolute path, resolved already
@@ -111,4 +111,4 @@ class Box {
 // user and nothing is done. False with failure set when a change failed.
 bool giveToBox(const std::string& folder, std::string& failure);
 
-}  // namespace platform
+}  // namespace sandbox

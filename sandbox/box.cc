@@ -35,7 +35,7 @@
 // End. A keeper killed from outside takes the box with it: the kernel kills
 // a PID namespace whose first process died. It also dies with the thread
 // that made it, and when its socket closes.
-#include "platform/posix/box.h"
+#include "sandbox/box.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,12 +60,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/keeper_report.h"
-#include "platform/posix/cgroup.h"
-#include "platform/posix/cpu_time.h"
 #include "platform/posix/posix_errors.h"
+#include "sandbox/cgroup.h"
+#include "sandbox/cpu_time.h"
+#include "sandbox/keeper_report.h"
 
-namespace platform {
+namespace sandbox {
+
+using platform::errnoText;
+
 namespace {
 
 // The box's user and group, inside its user namespace.
@@ -1049,4 +1052,4 @@ void Box::reap() {
   keeper_ = -1;
 }
 
-}  // namespace platform
+}  // namespace sandbox

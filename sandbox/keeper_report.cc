@@ -1,6 +1,6 @@
-#include "platform/keeper_report.h"
+#include "sandbox/keeper_report.h"
 
-namespace platform {
+namespace sandbox {
 namespace {
 
 constexpr std::int32_t MAGIC = 0x4b425843;  // "CXBK": a keeper's record
@@ -81,4 +81,4 @@ std::optional<KeeperReport> decodeKeeperReport(std::string_view text) {
   return report;
 }
 
-}  // namespace platform
+}  // namespace sandbox

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace sandbox {
 
 // The steps of making a box, in the order the keeper takes them; a failed
 // one is reported by its number.
@@ -66,4 +66,4 @@ void encodeKeeperReport(const KeeperReport& report, unsigned char* bytes);
 // None when the bytes are not a whole, well-formed record.
 std::optional<KeeperReport> decodeKeeperReport(std::string_view bytes);
 
-}  // namespace platform
+}  // namespace sandbox
