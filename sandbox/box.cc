@@ -60,6 +60,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/posix/folder_entries.h"
 #include "platform/posix/posix_errors.h"
 #include "sandbox/cgroup.h"
 #include "sandbox/cpu_time.h"
@@ -928,21 +929,18 @@ bool giveToBox(const std::string& folder, std::string& failure) {
     if (fd >= 0) ::close(fd);
     return false;
   }
-  bool given = ::fchown(fd, NOBODY, NOBODY) == 0;
-  while (given) {
-    errno = 0;
-    const dirent* entry = ::readdir(entries);
-    if (!entry) {
-      given = errno == 0;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    given = ::fchownat(fd, entry->d_name, NOBODY, NOBODY, AT_SYMLINK_NOFOLLOW) == 0;
+  int error = ::fchown(fd, NOBODY, NOBODY) == 0 ? 0 : errno;
+  if (error == 0) {
+    const int listing = platform::forEachEntry(entries, [&](const dirent& entry) {
+      if (::fchownat(fd, entry.d_name, NOBODY, NOBODY, AT_SYMLINK_NOFOLLOW) == 0) return true;
+      error = errno;
+      return false;
+    });
+    if (error == 0) error = listing;
   }
-  if (!given) failure = "cannot give " + folder + " to the box's user: " + errnoText(errno);
   ::closedir(entries);
-  return given;
+  if (error != 0) failure = "cannot give " + folder + " to the box's user: " + errnoText(error);
+  return error == 0;
 }
 
 std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failure) {

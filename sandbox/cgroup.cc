@@ -31,6 +31,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/posix/folder_entries.h"
 #include "platform/posix/posix_errors.h"
 #include "sandbox/cgroup_files.h"
 
@@ -131,23 +132,22 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-// The sub-cgroups of a cgroup folder: its folders.
-std::vector<std::string> subfolders(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* folder = ::opendir(path.c_str());
-  if (!folder) return names;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (entry->d_type == DT_DIR && entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-  }
-  ::closedir(folder);
-  return names;
+// The sub-cgroups of a cgroup folder, its folders, into names: 0, or the
+// errno of a listing that failed.
+int subfolders(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  return platform::forEachEntry(path.c_str(), [&](const dirent& entry) {
+    if (entry.d_type == DT_DIR && entry.d_name[0] != '.') names.emplace_back(entry.d_name);
+  });
 }
 
 // Removes a cgroup folder and every cgroup below it, deepest first; 0 or
-// the errno of the first that would not go.
+// the errno of the first that would not go, or of a listing that failed.
 int removeTree(const std::string& path) {
-  int error = 0;
-  for (const std::string& name : subfolders(path)) {
+  std::vector<std::string> names;
+  int error = subfolders(path, names);
+  if (error == ENOENT) error = 0;  // gone already
+  for (const std::string& name : names) {
     const int failed = removeTree(path + "/" + name);
     if (failed && !error) error = failed;
   }
@@ -790,7 +790,9 @@ bool BoxCgroup::members(std::vector<int>& pids, bool everyHierarchy) const {
       continue;
     }
     pids.insert(pids.end(), ids->begin(), ids->end());
-    for (const std::string& name : subfolders(path)) pending.push_back(path + "/" + name);
+    std::vector<std::string> names;
+    if (const int error = subfolders(path, names); error != 0 && error != ENOENT) ok = false;
+    for (const std::string& name : names) pending.push_back(path + "/" + name);
   }
   std::sort(pids.begin(), pids.end());
   pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
@@ -827,7 +829,10 @@ bool BoxCgroup::holds(int pid) const {
   if (inBox(process + "/cgroup")) return true;
   // A leader that has ended is shown in the root cgroup while its other
   // threads live on in the box: the group is the box's if one of them is.
-  for (const std::string& task : subfolders(process + "/task")) {
+  // A process that ended meanwhile has no task left to tell.
+  std::vector<std::string> tasks;
+  static_cast<void>(subfolders(process + "/task", tasks));
+  for (const std::string& task : tasks) {
     if (inBox(process + "/task/" + task + "/cgroup")) return true;
   }
   return false;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/folder_entries.h"
 #include "sandbox/cpu_time.h"
 
 namespace sandbox {
@@ -38,17 +39,16 @@ std::optional<ProcessStat> readProcess(pid_t pid) {
   return parseProcessStat(readProcFile(path));
 }
 
-// The numbers in a folder of /proc: process or task ids.
+// The numbers in a folder of /proc: process or task ids. A folder that
+// cannot be read through (a process that ended meanwhile) gives those read:
+// a look at a tree is one of many, and the next sees what this one missed.
 std::vector<pid_t> idsIn(const char* path) {
   std::vector<pid_t> ids;
-  DIR* folder = ::opendir(path);
-  if (!folder) return ids;
-  while (const dirent* entry = ::readdir(folder)) {
+  static_cast<void>(platform::forEachEntry(path, [&](const dirent& entry) {
     char* end = nullptr;
-    const long id = std::strtol(entry->d_name, &end, 10);
+    const long id = std::strtol(entry.d_name, &end, 10);
     if (*end == '\0' && id > 0) ids.push_back(static_cast<pid_t>(id));
-  }
-  ::closedir(folder);
+  }));
   return ids;
 }
 
