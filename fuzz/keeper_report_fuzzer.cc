@@ -2,7 +2,7 @@
 // are a record as it came off the socket, and the makings of one to send.
 //
 // A record read has its fields in range (a known kind and step, no negative
-// CPU or memory) and is written back to the very bytes it was read from; any
+// CPU or memory, a path's index or -1) and is written back to the very bytes it was read from; any
 // other length is no record. A record made of the bytes' fields, written,
 // reads back as itself.
 #include <cstdint>
@@ -24,7 +24,8 @@ namespace {
 bool same(const KeeperReport& a, const KeeperReport& b) {
   return a.kind == b.kind && a.waitStatus == b.waitStatus && a.error == b.error &&
          a.step == b.step && a.cpuMicroseconds == b.cpuMicroseconds &&
-         a.maxResidentKibibytes == b.maxResidentKibibytes;
+         a.maxResidentKibibytes == b.maxResidentKibibytes && a.takenFiles == b.takenFiles &&
+         a.item == b.item;
 }
 
 std::string encoded(const KeeperReport& report) {
@@ -43,12 +44,13 @@ void checkRead(std::string_view bytes) {
   require(step >= 0 && step < static_cast<std::int32_t>(BoxStep::count));
   require(sandbox::boxStepName(report->step) != "an unknown step");
   require(report->cpuMicroseconds >= 0 && report->maxResidentKibibytes >= 0);
+  require(report->item >= -1);
   require(encoded(*report) == bytes);
 }
 
 // A record within range from the bytes, taken as its fields.
 KeeperReport reportFrom(const std::uint8_t* data, std::size_t size) {
-  unsigned char fields[32] = {};
+  unsigned char fields[40] = {};
   std::memcpy(fields, data, std::min(size, sizeof fields));
   auto field = [&](int at, int bytes) {
     std::uint64_t value = 0;
@@ -62,6 +64,9 @@ KeeperReport reportFrom(const std::uint8_t* data, std::size_t size) {
   report.step = static_cast<BoxStep>(field(12, 4) % static_cast<std::uint64_t>(BoxStep::count));
   report.cpuMicroseconds = static_cast<std::int64_t>(field(16, 8) >> 1);
   report.maxResidentKibibytes = static_cast<std::int64_t>(field(24, 8) >> 1);
+  report.takenFiles = static_cast<std::int32_t>(field(32, 4));
+  // An index of a path, or -1 for none.
+  report.item = static_cast<std::int32_t>(field(36, 4) & 0x7fffffff) - 1;
   return report;
 }
 

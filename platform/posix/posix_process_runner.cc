@@ -622,10 +622,9 @@ class PosixProcessRunner final : public ProcessRunner {
       case KeeperReport::Kind::started:
         break;
     }
-    slot.drop();
     outcome.how = ChildOutcome::runnerFailed;
-    outcome.failure = "the box failed " + std::string(sandbox::boxStepName(report->step)) + ": " +
-                      errnoText(report->error);
+    outcome.failure = "the box failed " + box.describe(*report);
+    slot.drop();
     return outcome;
   }
 
