@@ -73,13 +73,13 @@ std::optional<KeeperReport> receiveRecord(int socket, int flags = 0) {
 
 bool giveToBox(const std::string& folder, std::string& failure) {
   if (::geteuid() != 0 || folder.empty()) return true;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  DIR* entries = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  DIR* entries = opened.valid() ? ::fdopendir(opened.get()) : nullptr;
   if (!entries) {
     failure = "cannot open " + folder + ": " + errnoText(errno);
-    if (fd >= 0) ::close(fd);
     return false;
   }
+  const int fd = opened.release();  // the listing's now, closed with it
   int error = ::fchown(fd, NOBODY, NOBODY) == 0 ? 0 : errno;
   if (error == 0) {
     const int listing = platform::forEachEntry(entries, [&](const dirent& entry) {

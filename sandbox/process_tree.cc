@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/descriptor.h"
 #include "platform/posix/folder_entries.h"
 #include "sandbox/cpu_time.h"
 
@@ -22,14 +23,13 @@ namespace {
 // The whole of a small file of /proc; empty when it cannot be read.
 std::string readProcFile(const char* path) {
   std::string text;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  const platform::Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return text;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+  while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return text;
 }
 

@@ -59,6 +59,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/posix/descriptor.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/program_file.h"
 #include "platform/posix/run_files.h"
@@ -708,7 +709,8 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     char* const* envArray = command.environment ? envp.data() : environ;
 
-    int report[2];
+    int ends[2];
+    Descriptor reportIn, reportOut;  // the child's report of why it could not start
     pid_t pid = -1;
     // A run that is being started is never taken for an orphan of another;
     // the fork itself, slow in a large process, holds no lock.
@@ -716,13 +718,11 @@ class PosixProcessRunner final : public ProcessRunner {
       std::lock_guard<std::mutex> lock(runs_.mutex());
       ++runs_.starting();
     }
-    if (::pipe2(report, O_CLOEXEC) == 0) {
-      pid = spawn(command, argv.data(), envArray, files.streams(), report[1],
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+      reportIn.reset(ends[0]);
+      reportOut.reset(ends[1]);
+      pid = spawn(command, argv.data(), envArray, files.streams().data(), reportOut.get(),
                   cgroup ? &cgroup->joinDescriptors() : nullptr);
-      if (pid < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-      }
     }
     const int startErrno = errno;
     {
@@ -737,13 +737,13 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     // Both sides set the group, so that it exists before it is signalled.
     ::setpgid(pid, pid);
-    ::close(report[1]);
+    reportOut.reset();
     int execError = 0;
     ssize_t got;
     do {
-      got = ::read(report[0], &execError, sizeof execError);
+      got = ::read(reportIn.get(), &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
+    reportIn.reset();
 
     ProcessTree tree(pid, runs_);
     bool memoryLimitHit = false;
@@ -789,7 +789,8 @@ class PosixProcessRunner final : public ProcessRunner {
   void watch(const ChildCommand& command, ProcessTree& tree, BoxCgroup* cgroup, double start,
              ChildOutcome& outcome, bool& memoryLimitHit) {
     const ChildLimits& limits = command.limits;
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, tree.leader(), 0));
+    const Descriptor leader(static_cast<int>(::syscall(SYS_pidfd_open, tree.leader(), 0)));
+    const int pidfd = leader.get();
     for (;;) {
       const int ready = pause(pidfd, limits, start, outcome.killed, outcome);
       if (outcome.how == ChildOutcome::runnerFailed) break;
@@ -828,7 +829,6 @@ class PosixProcessRunner final : public ProcessRunner {
         }
       }
     }
-    if (pidfd >= 0) ::close(pidfd);
   }
 
   // Whether the leader has ended, leaving it unreaped.
