@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -37,6 +38,7 @@
 #include "platform/posix/posix_errors.h"
 #include "sandbox/box_plan.h"
 #include "sandbox/keeper.h"
+#include "sandbox/trace.h"
 
 namespace sandbox {
 
@@ -95,8 +97,25 @@ bool giveToBox(const std::string& folder, std::string& failure) {
 }
 
 std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failure) {
+  static std::atomic<unsigned> boxes{0};
   auto plan = std::make_unique<BoxPlan>();
-  if (!planBox(settings, *plan, failure)) return nullptr;
+  plan->name = "box " + std::to_string(++boxes);
+  if (!planBox(settings, *plan, failure)) {
+    if (tracing()) trace(plan->name + ": " + failure);
+    return nullptr;
+  }
+  // The keeper's trace goes to a copy of this process's standard error that
+  // it keeps while it closes all else.
+  Descriptor traceCopy;
+  if (tracing()) {
+    traceCopy.reset(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+    plan->traceFd = traceCopy.get();
+    plan->keeperTrace = plan->name + " keeper: ";
+    plan->programTrace = plan->name + " program: ";
+    trace(plan->name +
+          ": clone a keeper in new user, PID, mount, network, IPC and UTS "
+          "namespaces");
+  }
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
     failure = "cannot make a socket: " + errnoText(errno);
@@ -109,18 +128,26 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
   if (pid == 0) keep(*plan, theirs.get());
   const int cloneError = errno;
   theirs.reset();
+  traceCopy.reset();
   if (pid < 0) {
     failure = "cannot make the box's namespaces: " + errnoText(cloneError);
+    if (tracing()) trace(plan->name + ": " + failure);
     return nullptr;
   }
   std::unique_ptr<Box> box(new Box(std::move(plan), static_cast<pid_t>(pid), std::move(ours)));
+  box->note("the keeper is process " + std::to_string(pid));
   const unsigned outsideUser = ::geteuid() == 0 ? NOBODY : ::geteuid();
   const unsigned outsideGroup = ::geteuid() == 0 ? NOBODY : ::getegid();
-  if (!writeProcFile(box->keeper_, "setgroups", "deny", failure) ||
-      !writeProcFile(box->keeper_, "uid_map",
-                     std::to_string(BOX_ID) + " " + std::to_string(outsideUser) + " 1", failure) ||
-      !writeProcFile(box->keeper_, "gid_map",
-                     std::to_string(BOX_ID) + " " + std::to_string(outsideGroup) + " 1", failure)) {
+  // The box's user, and no groups of its own: its users' map is written
+  // once setgroups is denied.
+  const auto write = [&](const char* name, const std::string& text) {
+    box->note("write \"" + text + "\" to /proc/" + std::to_string(pid) + "/" + name);
+    return writeProcFile(box->keeper_, name, text, failure);
+  };
+  if (!write("setgroups", "deny") ||
+      !write("uid_map", std::to_string(BOX_ID) + " " + std::to_string(outsideUser) + " 1") ||
+      !write("gid_map", std::to_string(BOX_ID) + " " + std::to_string(outsideGroup) + " 1")) {
+    box->note(failure);
     return nullptr;
   }
   const char go = 1;
@@ -134,9 +161,15 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
     if (ready && ready->kind == KeeperReport::Kind::setupFailed) {
       failure += ": " + box->describe(*ready);
     }
+    box->note(failure);
     return nullptr;
   }
+  box->note("ready");
   return box;
+}
+
+void Box::note(const std::string& what) const {
+  if (tracing()) trace(plan_->name + ": " + what);
 }
 
 Box::Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, Descriptor socket)
@@ -174,6 +207,7 @@ bool Box::begin(const std::vector<int>& descriptors, std::string& failure) {
   header->cmsg_type = SCM_RIGHTS;
   header->cmsg_len = CMSG_LEN(descriptors.size() * sizeof(int));
   std::memcpy(CMSG_DATA(header), descriptors.data(), descriptors.size() * sizeof(int));
+  note("hand the keeper a run: " + std::to_string(descriptors.size()) + " descriptors");
   ssize_t sent;
   do {
     sent = ::sendmsg(socket_.get(), &message, MSG_NOSIGNAL);
@@ -186,6 +220,7 @@ bool Box::begin(const std::vector<int>& descriptors, std::string& failure) {
     if (last && last->kind == KeeperReport::Kind::setupFailed) {
       failure = "the box failed " + describe(*last);
     }
+    note(failure);
     kill();
     return false;
   }
@@ -195,12 +230,32 @@ bool Box::begin(const std::vector<int>& descriptors, std::string& failure) {
 std::optional<KeeperReport> Box::nextReport() {
   if (!alive()) return std::nullopt;
   std::optional<KeeperReport> record = receiveRecord(socket_.get());
+  if (tracing()) note(record ? told(*record) : "the keeper is gone");
   if (!record) kill();
   return record;
 }
 
+std::string Box::told(const KeeperReport& record) const {
+  switch (record.kind) {
+    case KeeperReport::Kind::started:
+      return "the program started";
+    case KeeperReport::Kind::ended:
+      return "the program ended: wait status " + std::to_string(record.waitStatus) + ", " +
+             std::to_string(record.cpuMicroseconds) + " µs of CPU, a peak of " +
+             std::to_string(record.maxResidentKibibytes) + " KiB resident";
+    case KeeperReport::Kind::notStarted:
+      return "the program did not start: " + errnoText(record.error);
+    case KeeperReport::Kind::setupFailed:
+      return "failed " + describe(record);
+    case KeeperReport::Kind::ready:
+      break;
+  }
+  return "ready";
+}
+
 void Box::kill() {
   if (keeper_ <= 0) return;
+  note("kill the keeper, process " + std::to_string(keeper_));
   ::kill(keeper_, SIGKILL);
   reap();
 }

@@ -107,6 +107,10 @@ class Box {
  private:
   Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, platform::Descriptor socket);
   void reap();
+  // A line of the trace (sandbox/trace.h) about this box, where there is one.
+  void note(const std::string& what) const;
+  // What a record tells, for the trace.
+  std::string told(const KeeperReport& record) const;
 
   std::unique_ptr<BoxPlan> plan_;  // the keeper's, whose names its reports give
   pid_t keeper_;

@@ -85,6 +85,7 @@ struct Fingerprint {
 };
 
 struct BoxPlan {
+  std::string name;  // the box's in the trace: "box 3"
   // The name of each path below, as a failure or the trace names it.
   std::vector<std::string> names;
   int rootName = -1;  // "/", the box's root
@@ -119,6 +120,11 @@ struct BoxPlan {
   std::vector<char> programStack;
   rlimit cpu{RLIM_INFINITY, RLIM_INFINITY};
   rlimit output{RLIM_INFINITY, RLIM_INFINITY};
+  // The trace (sandbox/trace.h): a copy of the judge's standard error the
+  // keeper keeps, or -1 when there is no trace, and how the keeper's lines
+  // and the program's begin.
+  int traceFd = -1;
+  std::string keeperTrace, programTrace;
 
   // A name for a path, added to names.
   int nameOf(std::string path);

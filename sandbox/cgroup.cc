@@ -60,6 +60,7 @@ std::unique_ptr<BoxCgroup> BoxCgroup::create(const std::string& name, const Cgro
   why.clear();
   if (!v2Why.empty()) why = "cgroup v2: " + v2Why;
   if (!v1Why.empty()) why += (why.empty() ? "" : "; ") + ("cgroup v1: " + v1Why);
+  noteCgroup("none for " + name + ": " + why);
   return nullptr;
 }
 

@@ -31,6 +31,7 @@
 
 #include "platform/posix/folder_entries.h"
 #include "platform/posix/posix_errors.h"
+#include "sandbox/trace.h"
 
 namespace sandbox {
 
@@ -81,7 +82,12 @@ int readFile(const std::string& path, std::string& text) {
   return readAt(fd.get(), text);
 }
 
-int writeAt(int fd, std::string_view text) {
+int writeAt(int fd, std::string_view text, const std::string& path) {
+  if (tracing()) {
+    std::string_view shown = text;
+    while (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+    noteCgroup("write " + std::string(shown) + " to " + path);
+  }
   ssize_t n;
   do {
     n = ::pwrite(fd, text.data(), text.size(), 0);
@@ -93,7 +99,16 @@ int writeAt(int fd, std::string_view text) {
 int writeFile(const std::string& path, std::string_view text) {
   const Descriptor fd(openRetried(path, O_WRONLY));
   if (!fd.valid()) return errno;
-  return writeAt(fd.get(), text);
+  return writeAt(fd.get(), text, path);
+}
+
+int makeFolder(const std::string& path) {
+  noteCgroup("mkdir " + path);
+  return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno;
+}
+
+void noteCgroup(const std::string& what) {
+  if (tracing()) trace("cgroup: " + what);
 }
 
 int subfolders(const std::string& path, std::vector<std::string>& names) {
@@ -111,6 +126,7 @@ int removeTree(const std::string& path) {
     const int failed = removeTree(path + "/" + name);
     if (failed && !error) error = failed;
   }
+  noteCgroup("rmdir " + path);
   if (::rmdir(path.c_str()) != 0 && errno != ENOENT && !error) error = errno;
   return error;
 }
@@ -141,7 +157,8 @@ void pause(long nanoseconds) {
 bool CgroupFile::open(const std::string& folder, const char* name, int flags, Need need,
                       std::string& why, Refused refused) {
   name_ = name;
-  const std::string path = folder + "/" + name;
+  path_ = folder + "/" + name;
+  const std::string& path = path_;
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0 && refused == Refused::readOnly && (flags & O_ACCMODE) == O_RDWR && errno == EACCES) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -282,7 +299,7 @@ int BoxCgroup::joinSelf(const int* descriptors, std::size_t count) {
 bool CgroupFolders::joinPid(int pid, std::string& why) {
   const std::string text = std::to_string(pid);
   for (std::size_t i = 0; i < folders_.size(); ++i) {
-    if (const int error = writeAt(procs_[i].get(), text)) {
+    if (const int error = writeAt(procs_[i].get(), text, folders_[i].path + "/cgroup.procs")) {
       why = "cannot move process " + text + " into " + folders_[i].path + ": " + errnoText(error);
       return false;
     }
@@ -395,6 +412,8 @@ bool CgroupFolders::killAll() {
   auto gone = [&] { return members(pids, true) && pids.empty(); };
   for (int round = 0; round < KILL_ROUNDS; ++round) {
     if (gone()) return true;
+    noteCgroup("kill what is in " + folders_[0].path + ", round " + std::to_string(round + 1) +
+               ": " + std::to_string(pids.size()) + " processes");
     if (killAtOnce()) {
       // The kernel has killed every process of the subtree.
     } else if (round > 0 && canFreeze()) {
@@ -428,6 +447,8 @@ bool CgroupFolders::reset(std::string& why) {
   // anew: the leftovers stay charged to the old one, which the kernel frees
   // once they are gone.
   if (const std::optional<std::uint64_t> left = leftoverBytes(); left && *left > LEFTOVER_BYTES) {
+    noteCgroup(folders_[0].path + " holds " + std::to_string(*left) +
+               " bytes after the run: made anew");
     return recreate(why);
   }
   return restart(why);
@@ -439,8 +460,8 @@ bool CgroupFolders::recreate(std::string& why) {
       why = "cannot remove " + folder.path + " to make it anew: " + errnoText(error);
       return false;
     }
-    if (::mkdir(folder.path.c_str(), 0755) != 0) {
-      why = "cannot make " + folder.path + " anew: " + errnoText(errno);
+    if (const int error = makeFolder(folder.path)) {
+      why = "cannot make " + folder.path + " anew: " + errnoText(error);
       return false;
     }
   }

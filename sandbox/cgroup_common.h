@@ -27,9 +27,13 @@ constexpr long FREEZE_WAIT_NANOSECONDS = 50'000'000;
 int readAt(int fd, std::string& text);
 int readFile(const std::string& path, std::string& text);
 // One write of the whole text, as the kernel takes a cgroup file's value;
-// 0 or the errno.
-int writeAt(int fd, std::string_view text);
+// 0 or the errno. The trace shows each, by the path given.
+int writeAt(int fd, std::string_view text, const std::string& path);
 int writeFile(const std::string& path, std::string_view text);
+// mkdir(2) of a cgroup's folder, in the trace; 0 or the errno.
+int makeFolder(const std::string& path);
+// A line of the trace about cgroups (sandbox/trace.h), where there is one.
+void noteCgroup(const std::string& what);
 
 // The sub-cgroups of a cgroup folder, its folders, into names: 0, or the
 // errno of a listing that failed.
@@ -80,11 +84,12 @@ class CgroupFile {
   const char* name() const { return name_; }
   // 0 or the errno.
   int read(std::string& text) const { return readAt(fd_.get(), text); }
-  int write(std::string_view text) const { return writeAt(fd_.get(), text); }
+  int write(std::string_view text) const { return writeAt(fd_.get(), text, path_); }
 
  private:
   platform::Descriptor fd_;
   const char* name_ = "";
+  std::string path_;
 };
 
 // Reads kept files for usage(): a figure that cannot be read is left as it

@@ -26,9 +26,9 @@ constexpr std::uint64_t LIMIT_MARGIN_PAGES = 64;
 // shows. made with the folder added; taken, with why, when a cgroup of that
 // name is there already; refused, with why each place refused it.
 enum class Made { made, taken, refused };
-Made makeFolder(const std::string& name, const char* controller, const CgroupMount& mount,
-                const std::vector<CgroupMembership>& memberships,
-                std::vector<CgroupFolder>& folders, std::string& why) {
+Made makeFolderOf(const std::string& name, const char* controller, const CgroupMount& mount,
+                  const std::vector<CgroupMembership>& memberships,
+                  std::vector<CgroupFolder>& folders, std::string& why) {
   std::vector<std::string> places;
   for (const CgroupMembership& membership : memberships) {
     if (contains(membership.controllers, controller) && cgroupFolder(mount, membership.path)) {
@@ -39,11 +39,11 @@ Made makeFolder(const std::string& name, const char* controller, const CgroupMou
   for (const std::string& place : places) {
     const std::string parent = *cgroupFolder(mount, place);
     const std::string folder = parent + "/" + name;
-    if (::mkdir(folder.c_str(), 0755) == 0) {
+    const int error = makeFolder(folder);
+    if (error == 0) {
       folders.push_back(CgroupFolder{folder, childPath(place, name), {std::string(controller)}});
       return Made::made;
     }
-    const int error = errno;
     if (error == EEXIST) {
       why = folder + " exists already";
       return Made::taken;
@@ -293,7 +293,7 @@ std::unique_ptr<BoxCgroup> CgroupV1::make(const std::string& name,
       continue;
     }
     std::string refusals;
-    switch (makeFolder(name, wanted.controller, *mount, memberships, folders, refusals)) {
+    switch (makeFolderOf(name, wanted.controller, *mount, memberships, folders, refusals)) {
       case Made::made:
         folderMounts.push_back(mount);
         break;

@@ -252,8 +252,7 @@ std::unique_ptr<BoxCgroup> makeCgroupV2(const std::string& name, bool needContro
       }
     }
     const std::string folder = parent + "/" + name;
-    if (::mkdir(folder.c_str(), 0755) != 0) {
-      const int error = errno;
+    if (const int error = makeFolder(folder)) {
       if (error == EEXIST) {
         why = folder + " exists already";
         return nullptr;

@@ -45,10 +45,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "sandbox/cgroup.h"
 #include "sandbox/cpu_time.h"
 #include "sandbox/keeper_report.h"
+#include "sandbox/trace.h"
 
 namespace sandbox {
 namespace {
@@ -67,6 +71,25 @@ struct Keeper {
     step = now;
     item = name;
   }
+  const char* nameOf(int name) const {
+    return name >= 0 ? plan.names[static_cast<std::size_t>(name)].c_str() : "";
+  }
+  // A line of the trace, where there is one.
+  void note(std::initializer_list<const char*> parts) const {
+    if (plan.traceFd < 0) return;
+    const char* line[12];
+    std::size_t n = 0;
+    line[n++] = plan.keeperTrace.c_str();
+    for (const char* part : parts) {
+      if (n < std::size(line)) line[n++] = part;
+    }
+    traceParts(plan.traceFd, line, n);
+  }
+  // at(), and the step in the trace: what is done, on the named path.
+  void doing(BoxStep now, int name, const char* what) {
+    at(now, name);
+    note({what, name >= 0 ? " " : "", nameOf(name)});
+  }
   // The record of the step under way failing with errno.
   KeeperReport failure() const {
     KeeperReport record;
@@ -84,7 +107,10 @@ struct Keeper {
   }
   // The box cannot be made: says why, and ends.
   [[noreturn]] void fail() const {
-    send(failure());
+    const KeeperReport record = failure();
+    char error[24];
+    note({"failed: errno ", decimal(record.error, error)});
+    send(record);
     ::_exit(1);
   }
 };
@@ -111,7 +137,7 @@ bool makeFile(const char* path) {
 // new root covers BOX_ROOT, where the working folder may lie.
 std::size_t holdTrees(Keeper& k, int trees[]) {
   const BoxPlan& plan = k.plan;
-  k.at(BoxStep::privateMounts, plan.rootName);
+  k.doing(BoxStep::privateMounts, plan.rootName, "make every mount private under");
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) k.fail();
   if (plan.shown.size() > MOST_TREES) {
     k.at(BoxStep::showPath, -1);
@@ -120,7 +146,7 @@ std::size_t holdTrees(Keeper& k, int trees[]) {
   }
   for (std::size_t i = 0; i < plan.shown.size(); ++i) {
     const Shown& shown = plan.shown[i];
-    k.at(BoxStep::showPath, shown.name);
+    k.doing(BoxStep::showPath, shown.name, shown.writable ? "hold writable" : "hold read-only");
     trees[i] = ::open_tree(AT_FDCWD, shown.source.c_str(),
                            OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
     if (trees[i] < 0) k.fail();
@@ -139,6 +165,7 @@ std::size_t holdTrees(Keeper& k, int trees[]) {
 // the root, and again between runs.
 bool mountOwn(Keeper& k, const OwnMount& own, const char* path) {
   k.at(k.step, own.name);
+  k.note({"mount ", own.type, " on ", k.nameOf(own.name)});
   return ::mount(own.type, path, own.type, own.flags,
                  own.options.empty() ? nullptr : own.options.c_str()) == 0;
 }
@@ -185,7 +212,7 @@ bool unchanged(const char* path, bool withUse, const Fingerprint& print) {
 // the box's.
 void buildRoot(Keeper& k, const int trees[], std::size_t count) {
   const BoxPlan& plan = k.plan;
-  k.at(BoxStep::newRoot, plan.rootName);
+  k.doing(BoxStep::newRoot, plan.rootName, "mount tmpfs on");
   if (::mount("tmpfs", BOX_ROOT, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1m") != 0) {
     k.fail();
   }
@@ -215,7 +242,7 @@ void buildRoot(Keeper& k, const int trees[], std::size_t count) {
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Shown& shown = plan.shown[i];
-    k.at(BoxStep::showPath, shown.name);
+    k.doing(BoxStep::showPath, shown.name, "show");
     if (!shown.folder && !makeFile(shown.target.c_str())) k.fail();
     if (::move_mount(trees[i], "", AT_FDCWD, shown.target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) != 0) {
       k.fail();
@@ -223,15 +250,18 @@ void buildRoot(Keeper& k, const int trees[], std::size_t count) {
     ::close(trees[i]);
   }
   // The root's own folders and /dev are fixed from now on.
-  k.at(BoxStep::enterRoot, plan.dev.name);
+  k.doing(BoxStep::enterRoot, plan.dev.name, "remount read-only");
   if (::mount(nullptr, plan.dev.target.c_str(), nullptr,
               MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NOEXEC, nullptr) != 0) {
     k.fail();
   }
-  k.at(BoxStep::enterRoot, plan.rootName);
+  k.doing(BoxStep::enterRoot, plan.rootName, "pivot_root into");
   if (::chdir(BOX_ROOT) != 0 || ::syscall(SYS_pivot_root, ".", ".") != 0 ||
-      ::umount2(".", MNT_DETACH) != 0 || ::chdir("/") != 0 ||
-      ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV,
+      ::umount2(".", MNT_DETACH) != 0 || ::chdir("/") != 0) {
+    k.fail();
+  }
+  k.doing(BoxStep::enterRoot, plan.rootName, "remount read-only");
+  if (::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV,
               nullptr) != 0) {
     k.fail();
   }
@@ -276,10 +306,17 @@ int startProgram(void* argument) {
     }
     ::_exit(127);
   };
+  const auto note = [&](const char* what, const char* path) {
+    const char* parts[] = {plan.programTrace.c_str(), what, path};
+    traceParts(plan.traceFd, parts, std::size(parts));
+  };
+  if (plan.cgroupJoinCount > 0) note("join the cgroup", "");
   if (const int error = BoxCgroup::joinSelf(start.joins, plan.cgroupJoinCount)) failed(error);
   // An IPC namespace of the run's own dies with its last process, and every
   // shared memory segment, semaphore and message queue in it.
+  note("unshare an IPC namespace of its own", "");
   if (::unshare(CLONE_NEWIPC) != 0) failed(errno);
+  note("take fresh keyrings", "");
   if (const int error = freshKeyrings()) failed(error);
   if (::chdir(plan.workingDirectory.path.c_str()) != 0) failed(errno);
   // Each stream to its place; they arrived close-on-exec, which dup2 clears
@@ -291,6 +328,7 @@ int startProgram(void* argument) {
   ::setrlimit(RLIMIT_CPU, &plan.cpu);
   ::setrlimit(RLIMIT_FSIZE, &plan.output);
   ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  note("exec ", plan.program.path.c_str());
   ::execve(plan.program.path.c_str(), plan.argv.data(), plan.envp.data());
   failed(errno);
   return 127;
@@ -490,7 +528,7 @@ bool tmpUnchanged(const BoxPlan& plan) {
 
 bool renewWork(Keeper& k) {
   const char* work = k.plan.workingDirectory.path.c_str();
-  k.at(k.step, k.plan.work.name);
+  k.doing(k.step, k.plan.work.name, "umount");
   return ::umount2(work, MNT_DETACH) == 0 && mountOwn(k, k.plan.work, work) && printWork(k);
 }
 
@@ -500,7 +538,7 @@ bool renewTmp(Keeper& k, Scratch& scratch) {
   // and shown again in the new one.
   int copies[MOST_TREES];
   for (std::size_t i = 0; i < scratch.count; ++i) {
-    k.at(k.step, plan.shown[plan.tmpShown[i]].name);
+    k.doing(k.step, plan.shown[plan.tmpShown[i]].name, "hold again");
     copies[i] = ::open_tree(scratch.held[i], "",
                             OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH | AT_RECURSIVE);
     if (copies[i] < 0) {
@@ -508,7 +546,7 @@ bool renewTmp(Keeper& k, Scratch& scratch) {
       return false;
     }
   }
-  k.at(k.step, plan.tmp.name);
+  k.doing(k.step, plan.tmp.name, "umount");
   if (::umount2("/tmp", MNT_DETACH) != 0 || !mountOwn(k, plan.tmp, "/tmp")) return false;
   for (const BoxPath& folder : plan.tmpFolders) {
     k.at(k.step, folder.name);
@@ -516,7 +554,7 @@ bool renewTmp(Keeper& k, Scratch& scratch) {
   }
   for (std::size_t i = 0; i < scratch.count; ++i) {
     const Shown& shown = plan.shown[plan.tmpShown[i]];
-    k.at(k.step, shown.name);
+    k.doing(k.step, shown.name, "show again");
     if (!shown.folder && !makeFile(shown.source.c_str())) return false;
     if (::move_mount(copies[i], "", AT_FDCWD, shown.source.c_str(), MOVE_MOUNT_F_EMPTY_PATH) != 0) {
       return false;
@@ -537,10 +575,12 @@ bool renewTmp(Keeper& k, Scratch& scratch) {
 bool refreshScratch(Keeper& k, Scratch& scratch) {
   BoxPlan& plan = k.plan;
   k.at(BoxStep::renewScratch, plan.shm.name);
-  if (!unchanged("/dev/shm", true, plan.shmPrint) &&
-      (::umount2("/dev/shm", MNT_DETACH) != 0 || !mountOwn(k, plan.shm, "/dev/shm") ||
-       !takeFingerprint("/dev/shm", true, plan.shmPrint))) {
-    return false;
+  if (!unchanged("/dev/shm", true, plan.shmPrint)) {
+    k.doing(BoxStep::renewScratch, plan.shm.name, "umount");
+    if (::umount2("/dev/shm", MNT_DETACH) != 0 || !mountOwn(k, plan.shm, "/dev/shm") ||
+        !takeFingerprint("/dev/shm", true, plan.shmPrint)) {
+      return false;
+    }
   }
   if (!tmpUnchanged(plan)) {
     if (!renewTmp(k, scratch)) return false;
@@ -555,7 +595,7 @@ bool refreshScratch(Keeper& k, Scratch& scratch) {
 KeeperReport runOnce(Keeper& k, const int streams[3], const int joins[], std::int64_t& cpuBefore) {
   KeeperReport record;
   int startError = 0;
-  k.at(BoxStep::startSolution, k.plan.program.name);
+  k.doing(BoxStep::startSolution, k.plan.program.name, "start");
   const pid_t program = startProgramOf(k.plan, streams, joins, startError);
   if (program < 0) return k.failure();
   if (startError != 0) {
@@ -593,19 +633,26 @@ KeeperReport runOnce(Keeper& k, const int streams[3], const int joins[], std::in
   return record;
 }
 
-// Closes every descriptor but 0, 1, 2 and the socket: the
+// Closes every descriptor but 0, 1, 2, the socket and the trace's: the
 // keeper never execs, so a descriptor the judge's other threads had open at
 // the clone (the end of a pipe another run waits on, say) would otherwise
 // stay open as long as the box.
-void closeInherited(int socket) {
+void closeInherited(int socket, int trace) {
   // The judge's own standard streams are no business of the box's either.
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) {
     for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
   }
-  const auto kept = static_cast<unsigned>(socket);
-  if (kept > 3) ::syscall(SYS_close_range, 3u, kept - 1, 0u);
-  ::syscall(SYS_close_range, kept + 1, ~0u, 0u);
+  // The gaps between those kept, each above 2.
+  unsigned kept[2] = {static_cast<unsigned>(socket), static_cast<unsigned>(trace)};
+  std::size_t count = trace >= 0 ? 2 : 1;
+  if (count == 2 && kept[1] < kept[0]) std::swap(kept[0], kept[1]);
+  unsigned from = 3;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kept[i] > from) ::syscall(SYS_close_range, from, kept[i] - 1, 0u);
+    from = kept[i] + 1;
+  }
+  ::syscall(SYS_close_range, from, ~0u, 0u);
 }
 
 // Makes the box, as the keeper's first process: its own session and
@@ -613,7 +660,7 @@ void closeInherited(int socket) {
 // of its fresh file systems.
 void makeBox(Keeper& k, Scratch& scratch) {
   BoxPlan& plan = k.plan;
-  closeInherited(k.socket);
+  closeInherited(k.socket, plan.traceFd);
   defaultSignals();
   // A session of the box's own: kill(0) or a signal to a process group from
   // inside the box reaches no process outside it, the judge's among them.
@@ -629,7 +676,7 @@ void makeBox(Keeper& k, Scratch& scratch) {
   if (got != 1) k.fail();
   // The judge's session keyring, and every key it holds, stays behind: the
   // keeper was cloned holding it.
-  k.at(BoxStep::ownKeyring, -1);
+  k.doing(BoxStep::ownKeyring, -1, "join a session keyring of its own");
   if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS) {
     k.fail();
   }
@@ -643,7 +690,7 @@ void makeBox(Keeper& k, Scratch& scratch) {
   // Bare system calls: the C library's setresuid(3) would make every thread
   // of the judge's it believes in change with it, under a lock another of
   // them may have held at the clone.
-  k.at(BoxStep::becomeBoxUser, -1);
+  k.doing(BoxStep::becomeBoxUser, -1, "take the box's user and group, 1000");
   if (::syscall(SYS_setresgid, BOX_ID, BOX_ID, BOX_ID) != 0 ||
       ::syscall(SYS_setresuid, BOX_ID, BOX_ID, BOX_ID) != 0) {
     k.fail();

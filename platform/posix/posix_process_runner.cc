@@ -67,6 +67,7 @@
 #include "sandbox/cgroup.h"
 #include "sandbox/cpu_time.h"
 #include "sandbox/process_tree.h"
+#include "sandbox/trace.h"
 
 extern char** environ;
 
@@ -709,6 +710,10 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     char* const* envArray = command.environment ? envp.data() : environ;
 
+    if (sandbox::tracing()) {
+      sandbox::trace("runner: start " + program + " without a box, " +
+                     (cgroup ? "in the cgroup " + cgroup->folders()[0] : std::string("sampled")));
+    }
     int ends[2];
     Descriptor reportIn, reportOut;  // the child's report of why it could not start
     pid_t pid = -1;
