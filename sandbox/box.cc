@@ -112,9 +112,7 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
     plan->traceFd = traceCopy.get();
     plan->keeperTrace = plan->name + " keeper: ";
     plan->programTrace = plan->name + " program: ";
-    trace(plan->name +
-          ": clone a keeper in new user, PID, mount, network, IPC and UTS "
-          "namespaces");
+    trace(plan->name + ": clone a keeper in new user, PID, mount, network, IPC and UTS namespaces");
   }
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -136,36 +134,39 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
   }
   std::unique_ptr<Box> box(new Box(std::move(plan), static_cast<pid_t>(pid), std::move(ours)));
   box->note("the keeper is process " + std::to_string(pid));
-  const unsigned outsideUser = ::geteuid() == 0 ? NOBODY : ::geteuid();
-  const unsigned outsideGroup = ::geteuid() == 0 ? NOBODY : ::getegid();
-  // The box's user, and no groups of its own: its users' map is written
-  // once setgroups is denied.
-  const auto write = [&](const char* name, const std::string& text) {
-    box->note("write \"" + text + "\" to /proc/" + std::to_string(pid) + "/" + name);
-    return writeProcFile(box->keeper_, name, text, failure);
-  };
-  if (!write("setgroups", "deny") ||
-      !write("uid_map", std::to_string(BOX_ID) + " " + std::to_string(outsideUser) + " 1") ||
-      !write("gid_map", std::to_string(BOX_ID) + " " + std::to_string(outsideGroup) + " 1")) {
-    box->note(failure);
-    return nullptr;
-  }
-  const char go = 1;
-  if (::send(box->socket_.get(), &go, 1, MSG_NOSIGNAL) != 1) {
-    failure = "cannot start the box's keeper: " + errnoText(errno);
-    return nullptr;
-  }
-  const std::optional<KeeperReport> ready = receiveRecord(box->socket_.get());
-  if (!ready || ready->kind != KeeperReport::Kind::ready) {
-    failure = "cannot make the box";
-    if (ready && ready->kind == KeeperReport::Kind::setupFailed) {
-      failure += ": " + box->describe(*ready);
-    }
+  if (!box->mapUser(failure) || !box->awaitReady(failure)) {
     box->note(failure);
     return nullptr;
   }
   box->note("ready");
   return box;
+}
+
+bool Box::mapUser(std::string& failure) {
+  const unsigned outsideUser = ::geteuid() == 0 ? NOBODY : ::geteuid();
+  const unsigned outsideGroup = ::geteuid() == 0 ? NOBODY : ::getegid();
+  // The box's user, and no groups of its own: its users' map is written
+  // once setgroups is denied.
+  const auto write = [&](const char* name, const std::string& text) {
+    note("write \"" + text + "\" to /proc/" + std::to_string(keeper_) + "/" + name);
+    return writeProcFile(keeper_, name, text, failure);
+  };
+  return write("setgroups", "deny") &&
+         write("uid_map", std::to_string(BOX_ID) + " " + std::to_string(outsideUser) + " 1") &&
+         write("gid_map", std::to_string(BOX_ID) + " " + std::to_string(outsideGroup) + " 1");
+}
+
+bool Box::awaitReady(std::string& failure) {
+  const char go = 1;
+  if (::send(socket_.get(), &go, 1, MSG_NOSIGNAL) != 1) {
+    failure = "cannot start the box's keeper: " + errnoText(errno);
+    return false;
+  }
+  const std::optional<KeeperReport> ready = receiveRecord(socket_.get());
+  if (ready && ready->kind == KeeperReport::Kind::ready) return true;
+  failure = "cannot make the box";
+  if (ready && ready->kind == KeeperReport::Kind::setupFailed) failure += ": " + describe(*ready);
+  return false;
 }
 
 void Box::note(const std::string& what) const {

@@ -107,6 +107,10 @@ class Box {
  private:
   Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, platform::Descriptor socket);
   void reap();
+  // Maps the box's user to this process's own, or to nobody as root.
+  bool mapUser(std::string& failure);
+  // Lets the keeper go, and waits for the box to be made.
+  bool awaitReady(std::string& failure);
   // A line of the trace (sandbox/trace.h) about this box, where there is one.
   void note(const std::string& what) const;
   // What a record tells, for the trace.
