@@ -1,7 +1,7 @@
 #include "checklib/cp866_text.h"
 
 #include "pcscreen/cp866.h"
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 
 namespace checklib {
 
@@ -32,7 +32,7 @@ char cp866Byte(char32_t c) {
 ShortString cp866FromUtf8(std::string_view utf8) {
   ShortString text;
   for (std::size_t i = 0; i < utf8.size() && text.size() < ShortString::CAPACITY;) {
-    const std::size_t length = pcscreen::utf8CharacterAt(utf8, i);
+    const std::size_t length = text::utf8CharacterAt(utf8, i);
     if (length > 0) {
       text += cp866Byte(codePoint(utf8, i, length));
       i += length;

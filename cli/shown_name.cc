@@ -1,6 +1,6 @@
 #include "cli/shown_name.h"
 
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 
 namespace cli {
 
@@ -9,7 +9,7 @@ std::string shownName(std::string_view name) {
   shown.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    const std::size_t length = pcscreen::utf8CharacterAt(name, i);
+    const std::size_t length = text::utf8CharacterAt(name, i);
     if (length == 0 || byte < 0x20 || byte == 0x7F) {
       shown += '?';
       ++i;

@@ -12,7 +12,7 @@
 include(CMakePackageConfigHelpers)
 
 set(kit_headers_dir ${CMAKE_INSTALL_INCLUDEDIR}/checklib)
-set(kit_libraries parse_integer verdict_format platform pcscreen checklib platform_posix)
+set(kit_libraries parse_integer verdict_format platform pcscreen utf8 checklib platform_posix)
 # kit_library gave each its folder in the tree; installed, its headers are
 # under include/checklib/ instead.
 foreach(library ${kit_libraries})
@@ -22,6 +22,7 @@ endforeach()
 set_target_properties(parse_integer PROPERTIES OUTPUT_NAME checklib_parse_integer)
 set_target_properties(verdict_format PROPERTIES OUTPUT_NAME checklib_verdict_format)
 set_target_properties(pcscreen PROPERTIES OUTPUT_NAME checklib_pcscreen)
+set_target_properties(utf8 PROPERTIES OUTPUT_NAME checklib_utf8)
 set_target_properties(platform_posix PROPERTIES OUTPUT_NAME checklib_posix EXPORT_NAME posix)
 set_target_properties(checklib PROPERTIES EXPORT_NAME core)
 
@@ -61,8 +62,9 @@ install(FILES platform/environment.h platform/error_stream.h platform/file_syste
   DESTINATION ${kit_headers_dir}/platform)
 install(FILES platform/posix/posix_system.h platform/posix/posix_process_start.h
   DESTINATION ${kit_headers_dir}/platform/posix)
-install(FILES pcscreen/cp866.h pcscreen/screen_model.h pcscreen/text_screen.h pcscreen/utf8.h
+install(FILES pcscreen/cp866.h pcscreen/screen_model.h pcscreen/text_screen.h
   DESTINATION ${kit_headers_dir}/pcscreen)
+install(FILES text/utf8.h DESTINATION ${kit_headers_dir}/text)
 
 # Whoever distributes the package: Debian's tools take it from DEBFULLNAME and
 # DEBEMAIL, so a configure picks those up; otherwise a name that says whose

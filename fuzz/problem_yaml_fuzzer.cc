@@ -40,8 +40,11 @@ bool same(const ProblemConfig& a, const ProblemConfig& b) {
          a.validationOutputMebibytes == b.validationOutputMebibytes;
 }
 
-bool same(const ReadConfig& a, const ReadConfig& b) {
-  return a.error == b.error && (!a.error.empty() || same(a.config, b.config));
+// Alike for text that differs only where YAML does not look: both refused
+// (the YAML parser may place an error at another line or column once more
+// text follows), or both read alike.
+bool alike(const ReadConfig& a, const ReadConfig& b) {
+  return a.error.empty() == b.error.empty() && (!a.error.empty() || same(a.config, b.config));
 }
 
 std::string number(double value) {
@@ -115,12 +118,14 @@ void checkProblemYaml(const std::string& text) {
   if (text.find('\r') == std::string::npos) {
     std::string crlf;
     for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    require(same(judge::parseProblemYaml(crlf), read));
+    require(alike(judge::parseProblemYaml(crlf), read));
   }
   if (text.rfind("\xEF\xBB\xBF", 0) != 0) {
-    require(same(judge::parseProblemYaml("\xEF\xBB\xBF" + text), read));
+    require(alike(judge::parseProblemYaml("\xEF\xBB\xBF" + text), read));
   }
-  require(same(judge::parseProblemYaml(text + "\n# the end\n"), read));
+  // A comment on a line of its own is one only outside a quoted scalar,
+  // which a refused text may leave open.
+  if (read.error.empty()) require(alike(judge::parseProblemYaml(text + "\n# the end\n"), read));
 }
 
 void checkTimeLimitFile(const std::string& text) {

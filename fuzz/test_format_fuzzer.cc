@@ -24,14 +24,14 @@
 
 #include "fuzz/require.h"
 #include "problem/problem_facts.h"
+#include "problem/test_format.h"
 #include "testgen/graph.h"
-#include "validator/test_format.h"
 
 using fuzzing::require;
-using validator::CheckedAnswer;
-using validator::CheckedTest;
-using validator::Fault;
-using validator::LineEnds;
+using problem::CheckedAnswer;
+using problem::CheckedTest;
+using problem::Fault;
+using problem::LineEnds;
 
 namespace {
 
@@ -98,15 +98,15 @@ std::string withTailChanged(std::string_view bytes, std::size_t at) {
 }
 
 void checkRead(std::string_view bytes, LineEnds lineEnds) {
-  const CheckedTest test = validator::checkTest(bytes, lineEnds);
+  const CheckedTest test = problem::checkTest(bytes, lineEnds);
   if (!test.valid) {
     const std::size_t at = offsetOf(bytes, test.fault);
-    require(validator::describe(test.fault)
+    require(problem::describe(test.fault)
                 .rfind("line " + std::to_string(test.fault.line) + ", column " +
                            std::to_string(test.fault.column) + ": ",
                        0) == 0);
     if (bytes.size() > at + LOOKAHEAD) {
-      const CheckedTest other = validator::checkTest(withTailChanged(bytes, at), lineEnds);
+      const CheckedTest other = problem::checkTest(withTailChanged(bytes, at), lineEnds);
       require(!other.valid && sameFault(other.fault, test.fault));
     }
     return;
@@ -132,11 +132,11 @@ void checkRead(std::string_view bytes, LineEnds lineEnds) {
 }
 
 void checkAnswerRead(std::string_view bytes) {
-  const CheckedAnswer answer = validator::checkAnswer(bytes);
+  const CheckedAnswer answer = problem::checkAnswer(bytes);
   if (!answer.valid) {
     const std::size_t at = offsetOf(bytes, answer.fault);
     if (bytes.size() > at + LOOKAHEAD) {
-      const CheckedAnswer other = validator::checkAnswer(withTailChanged(bytes, at));
+      const CheckedAnswer other = problem::checkAnswer(withTailChanged(bytes, at));
       require(!other.valid && sameFault(other.fault, answer.fault));
     }
     return;
@@ -149,8 +149,8 @@ void checkAnswerRead(std::string_view bytes) {
 void checkBoth(std::string_view bytes) {
   checkRead(bytes, LineEnds::crlfOrLf);
   checkRead(bytes, LineEnds::lfOnly);
-  const bool either = validator::checkTest(bytes, LineEnds::crlfOrLf).valid;
-  const bool lfOnly = validator::checkTest(bytes, LineEnds::lfOnly).valid;
+  const bool either = problem::checkTest(bytes, LineEnds::crlfOrLf).valid;
+  const bool lfOnly = problem::checkTest(bytes, LineEnds::lfOnly).valid;
   require(lfOnly == (either && bytes.find('\r') == std::string_view::npos));
 }
 
@@ -200,12 +200,12 @@ void checkDrawn(const std::uint8_t* data, std::size_t size) {
   }
   const bool lf = size > 0 && (data[0] & 0x80) != 0;
   const std::string bytes = rendered(*graph, lf);
-  const CheckedTest test = validator::checkTest(bytes, lf ? LineEnds::lfOnly : LineEnds::crlfOrLf);
+  const CheckedTest test = problem::checkTest(bytes, lf ? LineEnds::lfOnly : LineEnds::crlfOrLf);
   require(test.valid && test.vertices == n);
   require(rendered(graphOf(test), lf) == bytes);
   require(test.bichromaticEdges == testgen::countEdges(*graph));
   const std::string answer = testgen::answerLine(testgen::countEdges(*graph));
-  const CheckedAnswer read = validator::checkAnswer(lf ? withLf(answer) : answer);
+  const CheckedAnswer read = problem::checkAnswer(lf ? withLf(answer) : answer);
   require(read.valid && read.value == test.bichromaticEdges);
 
   // The same files with a few bytes changed: refused, or what testgen

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "judge/verdict_presentation.h"
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 
 namespace judge {
 namespace {
@@ -59,7 +59,7 @@ bool wholeUtf8(std::string_view text) {
       continue;
     }
     // C1 controls are whole UTF-8 too, for CMS's decoding.
-    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    const std::size_t length = text::utf8CharacterAt(text, i);
     const bool c1 = text[i] == '\xc2' && i + 1 < text.size() &&
                     static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                     static_cast<unsigned char>(text[i + 1]) <= 0x9F;

@@ -39,7 +39,7 @@ h1{font-size:1.4em;margin:0 0 .4em}
 code{font-family:monospace;word-break:break-all}
 .generated{color:#555;font-size:.9em}
 .limits{display:flex;flex-wrap:wrap;gap:.4em 1.5em;padding:0;list-style:none}
-.summary{font-weight:bold}
+.summary{font-weight:bold;overflow-wrap:anywhere}
 .rows{overflow-x:auto}
 table{border-collapse:collapse;min-width:100%}
 th,td{border-bottom:1px solid #ccc;padding:.35em .6em;text-align:left;vertical-align:middle}

@@ -19,10 +19,14 @@ const char DESCRIPTION[] =
     "against x_N.ans with the checker, as a contest system would, and prints\n"
     "one row per test and a summary.\n"
     "\n"
-    "With a problem package, judges every submission under DIR/submissions/ on\n"
-    "DIR/data/sample and DIR/data/secret with the package's output validator\n"
-    "(or its default validation) under the package's limits, and prints one\n"
-    "row per submission: whether it got the verdict its folder promises.\n"
+    "With a problem package (the legacy format, 2023-07-draft or 2025-09, as its\n"
+    "problem.yaml says), first checks every test with its input validators and\n"
+    "every answer with its output validator, then judges every submission under\n"
+    "DIR/submissions/ on every test of DIR/data/sample and DIR/data/secret with\n"
+    "the package's output validator (or its default validation) under the\n"
+    "package's limits, and prints one row per submission: whether each test got\n"
+    "a verdict its folder (and submissions.yaml) permits, and a warning for a\n"
+    "run within the safety margin of the time limit.\n"
     "\n"
     "options:\n"
     "  --cpu-limit SECONDS    CPU time per test (default 2)\n"
@@ -34,7 +38,8 @@ const char DESCRIPTION[] =
     "                         times are not disturbed)\n"
     "  --json FILE            also write every row to FILE as JSON\n"
     "  --html FILE            also write a report page to FILE, with a picture of\n"
-    "                         every test\n"
+    "                         every test (with a package: every submission, and\n"
+    "                         the table of its tests)\n"
     "  --files                give the test as input.txt and take output.txt in a\n"
     "                         fresh working folder, instead of standard input and\n"
     "                         standard output\n"
@@ -82,8 +87,10 @@ const char DESCRIPTION[] =
     "it could not judge: a FAIL row, its check or a step of its own failed,\n"
     "which is never a verdict on the solution), 128+N interrupted by signal\n"
     "N, after cleaning up. With a package: 0 every submission judged got\n"
-    "its promised verdict, 1 any did not, 2 a package it cannot read or an\n"
-    "output validator that does not build.\n"
+    "its promised verdicts, 1 any did not or a test is not what the\n"
+    "package's validators accept, 2 a package it cannot read (a file of the\n"
+    "wrong kind, a link that leads outside it) or a validator that does not\n"
+    "build.\n"
     "\n"
     "Without a box (--no-box, or a machine that gives none, as the summary\n"
     "then says) {name} is no security sandbox: the solution runs as you, with\n"
@@ -97,6 +104,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     parsed.error = error;
     return parsed;
   };
+  // --package before another option takes the folder named on its own
+  // (judge --package --verbose DIR): options come in any order.
+  bool packageFlag = false;
   for (; i < arguments.size(); ++i) {
     std::string word = arguments[i];
     if (word == "--") break;
@@ -142,6 +152,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                       word == "--jobs" || word == "--package" || word == "--env" ||
                       word == "--keep" || word == "--checker-protocol";
     if (!number && !text) return fail("unknown option '" + word + "'");
+    if (!hasValue && word == "--package" &&
+        (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--"))) {
+      packageFlag = true;
+      continue;
+    }
     if (!hasValue) {
       if (i + 1 >= arguments.size() || arguments[i + 1] == "--") {
         return fail(word + " needs a value");
@@ -180,6 +195,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                                       : o.outputGiven) = true;
     }
   }
+  if (packageFlag) {
+    if (!o.package.empty()) return fail("--package given twice");
+    if (o.testsFolder.empty()) return fail("--package needs a value");
+    o.package = o.testsFolder;
+    o.testsFolder.clear();
+  }
   if (!o.package.empty()) {
     if (!o.testsFolder.empty()) return fail("both a tests folder and --package given");
     if (i < arguments.size())
@@ -204,7 +225,6 @@ std::string packageError(const Options& options) {
     return "--checker does not apply to a package: its own output validator checks it";
   if (!options.checkerProtocol.empty())
     return "--checker-protocol does not apply to a package: its own output validator checks it";
-  if (!options.html.empty()) return "--html does not apply to a package";
   if (!options.keep.empty()) return "--keep does not apply to a package";
   if (options.jobs != 1) return "--jobs does not apply to a package: its tests run one at a time";
   return "";

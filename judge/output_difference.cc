@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "judge/report.h"
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 
 namespace judge {
 namespace {
@@ -119,7 +119,7 @@ std::string shownBytes(std::string_view text, std::size_t limit) {
       ++i;
       continue;
     }
-    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    const std::size_t length = text::utf8CharacterAt(text, i);
     if (length == 0) {
       shown += hexEscape("\\x%02x", byte);
       ++i;

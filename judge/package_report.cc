@@ -1,9 +1,12 @@
 #include "judge/package_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "judge/checker_protocol.h"
+#include "judge/json_text.h"
+#include "judge/shown_name.h"
 #include "judge/verdict_presentation.h"
 
 namespace judge {
@@ -33,7 +36,22 @@ SubmissionResult started(const Submission& submission, SubmissionResult::State s
   result.name = submission.name;
   result.promise = submission.promise;
   result.state = state;
+  result.rules = submission.rules;
+  if (result.rules.empty()) {
+    if (std::optional<VerdictRule> own = folderRule(promiseFolder(submission.promise)))
+      result.rules.push_back(*own);
+  }
+  result.promised = promisedText(result.rules);
   return result;
+}
+
+// Whether every test's verdict is as the rules permit and require.
+void keepByRules(SubmissionResult& result, const std::vector<TestRow>& rows) {
+  std::vector<TestVerdict> verdicts;
+  for (const TestRow& row : rows) verdicts.push_back({row.test, verdictOfRow(row), row.comment});
+  const RuleCheck check = checkRules(result.rules, verdicts);
+  result.kept = check.kept;
+  result.violation = check.violation;
 }
 
 }  // namespace
@@ -120,7 +138,7 @@ SubmissionResult resultOfTests(const Submission& submission, const std::vector<T
   if (result.got == "AC")
     result.details =
         std::to_string(rows.size()) + (rows.size() == 1 ? " test" : " tests") + " accepted";
-  result.kept = result.got == promiseVerdict(submission.promise);
+  keepByRules(result, rows);
   return result;
 }
 
@@ -149,8 +167,10 @@ SubmissionResult resultOfSkipped(const Submission& submission) {
   return result;
 }
 
-int timeLimitFromAccepted(double slowestSeconds, double multiplier) {
-  return std::max(1, static_cast<int>(0.5 + slowestSeconds * multiplier));
+double timeLimitFromAccepted(double slowestSeconds, double multiplier, double resolution) {
+  // A product that misses a multiple by a rounding error is that multiple.
+  const double steps = std::ceil(slowestSeconds * multiplier / resolution - 1e-9);
+  return std::max(1.0, steps) * resolution;
 }
 
 std::string formatSubmissionHeader(std::size_t nameWidth) {
@@ -159,9 +179,10 @@ std::string formatSubmissionHeader(std::size_t nameWidth) {
 
 std::string formatSubmissionRow(const SubmissionResult& result, std::size_t nameWidth,
                                 bool colour) {
-  std::string line = padded(result.name, nameWidth) + " " +
-                     padded(promiseVerdict(result.promise), 8) + " " +
-                     padded(result.got.empty() ? "-" : result.got, 4) + " ";
+  std::string line =
+      padded(result.name, nameWidth) + " " +
+      padded(result.promised.empty() ? promiseVerdict(result.promise) : result.promised, 8) + " " +
+      padded(result.got.empty() ? "-" : result.got, 4) + " ";
   char time[32];
   std::snprintf(time, sizeof time, "%7.3f s", result.cpuSeconds);
   line += result.state == SubmissionResult::State::judged ? time : "      - s";
@@ -177,6 +198,7 @@ std::string formatSubmissionRow(const SubmissionResult& result, std::size_t name
   } else {
     line += "  " + word;
   }
+  if (!result.violation.empty()) line += "  " + result.violation + ";";
   if (!result.details.empty()) line += "  " + result.details;
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line + "\n";
@@ -210,32 +232,62 @@ std::string formatPackageSummary(const std::vector<SubmissionResult>& results, b
 }
 
 std::string formatPackageJson(const PackageJson& report) {
-  char figures[160];
-  std::string json = "{\n  \"package\": " + jsonQuoted(report.package) + ",\n";
-  if (report.timeLimit) {
-    std::snprintf(figures, sizeof figures, "%.3f", *report.timeLimit);
-    json += std::string("  \"time_limit_seconds\": ") + figures + ",\n";
-  } else {
-    json += "  \"time_limit_seconds\": null,\n";
-  }
-  json += "  \"time_limit_from\": " + jsonQuoted(report.timeLimitFrom) + ",\n";
-  std::snprintf(figures, sizeof figures, "  \"memory_mib\": %g,\n  \"output_mib\": %g,\n",
-                report.memoryMebibytes, report.outputMebibytes);
-  json += figures;
-  json += std::string("  \"all_kept\": ") + (report.allKept ? "true" : "false") + ",\n";
-  json += "  \"submissions\": [";
-  for (std::size_t i = 0; i < report.results.size(); ++i) {
-    const SubmissionResult& result = report.results[i];
-    std::snprintf(figures, sizeof figures, "%.3f", result.cpuSeconds);
-    std::string tests = formatJson(result.rows);
-    tests.pop_back();  // its line end
-    json += std::string(i ? ",\n" : "\n") + "    {\"submission\": " + jsonQuoted(result.name) +
-            ", \"expected\": " + jsonQuoted(promiseVerdict(result.promise)) +
-            ", \"got\": " + (result.got.empty() ? "null" : jsonQuoted(result.got)) +
-            ", \"promise\": " + jsonQuoted(promiseWord(result)) + ", \"cpu_seconds\": " + figures +
-            ", \"details\": " + jsonQuoted(result.details) + ",\n     \"tests\": " + tests + "}";
-  }
-  return json + "\n  ]\n}\n";
+  return jsonText(
+      [&] {
+        auto list = [](const std::optional<VerdictSet>& verdicts) {
+          if (!verdicts) return Json();
+          Json names = Json::array();
+          for (const char* verdict : {"AC", "WA", "TLE", "RTE"}) {
+            if (verdicts->count(verdict)) names.push_back(verdict);
+          }
+          return names;
+        };
+        Json json = {
+            {"package", report.package},
+            {"format", report.format},
+            {"time_limit_seconds", report.timeLimit ? Json(rounded(*report.timeLimit, 3)) : Json()},
+            {"time_limit_from", report.timeLimitFrom},
+            {"run_limit_seconds", report.runLimit ? Json(rounded(*report.runLimit, 3)) : Json()},
+            {"memory_mib", report.memoryMebibytes},
+            {"output_mib", report.outputMebibytes},
+            {"data_trusted", report.dataProblems.empty()},
+            {"all_kept", report.allKept}};
+        Json problems = Json::array();
+        for (const DataProblem& problem : report.dataProblems)
+          problems.push_back(Json{{"test", problem.test}, {"problem", problem.problem}});
+        json["data_problems"] = problems;
+        Json submissions = Json::array();
+        for (const SubmissionResult& result : report.results) {
+          Json rules = Json::array();
+          for (const VerdictRule& rule : result.rules) {
+            rules.push_back(Json{
+                {"tests", rule.testPattern.empty() ? Json() : Json(shownName(rule.testPattern))},
+                {"permitted", list(rule.permitted)},
+                {"required", list(rule.required)},
+                {"message", rule.message ? Json(shownName(*rule.message)) : Json()},
+                {"from", rule.source}});
+          }
+          // The rows as the tests folder's report writes them, read back.
+          std::string error;
+          const std::optional<Json> tests = parseJson(formatJson(result.rows), error);
+          submissions.push_back(
+              Json{{"submission", result.name},
+                   {"expected",
+                    result.promised.empty() ? promiseVerdict(result.promise) : result.promised},
+                   {"got", result.got.empty() ? Json() : Json(result.got)},
+                   {"promise", promiseWord(result)},
+                   {"cpu_seconds", rounded(result.cpuSeconds, 3)},
+                   {"details", result.details},
+                   {"violation", result.violation.empty() ? Json() : Json(result.violation)},
+                   {"warnings", result.warnings},
+                   {"rules", rules},
+                   {"tests", tests.value_or(Json::array())}});
+        }
+        json["submissions"] = submissions;
+        json["notes"] = report.notes;
+        return json;
+      },
+      2);
 }
 
 }  // namespace judge

@@ -9,10 +9,15 @@
 #include "judge/default_validation.h"
 #include "judge/limit_number.h"
 #include "judge/package.h"
+#include "judge/package_html.h"
+#include "judge/package_programs.h"
 #include "judge/package_report.h"
+#include "judge/package_validation.h"
 #include "judge/read_back.h"
 #include "judge/report.h"
+#include "judge/shown_name.h"
 #include "judge/solution_environment.h"
+#include "platform/package_files.h"
 #include "platform/report_file.h"
 #include "platform/work_files.h"
 
@@ -24,11 +29,6 @@ using platform::PathKind;
 
 // As much of a build's or a compiler's output as is shown.
 constexpr std::size_t SHOWN_LOG = 64 * 1024;
-// A build of the output validator may compile a whole library.
-constexpr double BUILD_SECONDS = 240;
-// A file read whole: a test's answer, or the output the limit let a
-// submission write.
-constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
 // The tasks (threads too) a submission's box may hold at once, as a
 // solution's: a fork bomb stops there, and a compiler with its assembler
 // and linker, or a build's make, has room.
@@ -100,7 +100,15 @@ class PackageJudging {
     if (package_.validatorName.empty()) {
       const ReadFlags read = parseDefaultValidationFlags(flags);
       if (!read.error.empty()) return fail("problem.yaml: validator_flags: " + read.error);
-      tokenFlags_ = read.flags;
+      // Each test's, with its group files' arguments after problem.yaml's.
+      for (const PackageTest& test : package_.tests) {
+        std::vector<std::string> words = flags;
+        words.insert(words.end(), test.arguments.output.begin(), test.arguments.output.end());
+        const ReadFlags own = parseDefaultValidationFlags(words);
+        if (!own.error.empty())
+          return fail(test.name + ": the output validator's arguments: " + shownName(own.error));
+        tokenFlags_.push_back(own.flags);
+      }
     } else {
       validatorFlags_ = flags;
     }
@@ -112,9 +120,7 @@ class PackageJudging {
         return fail(std::string("cannot start ") + compiler + " to compile " + submission.name);
     }
     showPackage();
-    if (!package_.validatorName.empty()) {
-      if (const Step built = buildValidator(); built != Step::done) return built;
-    }
+    if (const Step built = buildValidators(); built != Step::done) return built;
 
     std::optional<double> timeLimit = package_.timeLimit;
     std::string from = package_.timeLimitFrom;
@@ -124,13 +130,38 @@ class PackageJudging {
     }
     const double memory = options_.memoryGiven ? options_.memoryMebibytes : config_.memoryMebibytes;
     const double output = options_.outputGiven ? options_.outputMebibytes : config_.outputMebibytes;
+    memoryBytes_ = bytesOf(memory);
+    outputBytes_ = bytesOf(output);
+    PackageJson json;
+    json.package = package_.folder;
+    json.timeLimit = timeLimit;
+    json.timeLimitFrom = from;
+    json.memoryMebibytes = memory;
+    json.outputMebibytes = output;
+    json.format = formatName(config_.format);
+    json.notes = package_.notes;
+
+    // No submission is judged on a test that is not what the package says.
+    if (const Step checked = checkData(json.dataProblems); checked != Step::done) return checked;
+    if (!json.dataProblems.empty()) {
+      std::size_t width = 0;
+      for (const DataProblem& problem : json.dataProblems)
+        width = std::max(width, problem.test.size());
+      for (const DataProblem& problem : json.dataProblems) write(formatDataProblem(problem, width));
+      write("test data: " + std::to_string(json.dataProblems.size()) +
+            (json.dataProblems.size() == 1 ? " problem" : " problems") +
+            " - NOT trusted, no submission judged\n");
+      for (const std::string& note : package_.notes) write("note: " + note + "\n");
+      status = 1;
+      return writeReports(json);
+    }
+
     write("limits: " +
           (timeLimit ? "time " + number(*timeLimit) + " s (" + from + ")"
                      : "time set from the accepted submissions, which run under " +
                            number(GENEROUS_SECONDS) + " s meanwhile") +
-          ", memory " + number(memory) + " MiB, output " + number(output) + " MiB\n");
-    memoryBytes_ = bytesOf(memory);
-    outputBytes_ = bytesOf(output);
+          ", memory " + number(memory) + " MiB, output " + number(output) + " MiB" +
+          ", safety margin " + number(config_.timeSafetyMargin) + "\n");
 
     std::size_t width = 10;
     for (const Submission& submission : package_.submissions)
@@ -142,10 +173,11 @@ class PackageJudging {
     auto setTimeLimit = [&] {
       if (timeLimit) return;
       if (slowest) {
-        timeLimit = timeLimitFromAccepted(*slowest, config_.timeMultiplier);
+        timeLimit = timeLimitFromAccepted(*slowest, config_.timeMultiplier, config_.timeResolution);
         write("time limit: " + number(*timeLimit) + " s, from the slowest accepted submission's " +
               number(std::round(*slowest * 1000) / 1000) + " s times " +
-              number(config_.timeMultiplier) + ", rounded, at least 1 s\n");
+              number(config_.timeMultiplier) + ", rounded up to a whole multiple of " +
+              number(config_.timeResolution) + " s, one at least\n");
       } else {
         timeLimit = FALLBACK_SECONDS;
         write("time limit: " + number(*timeLimit) +
@@ -161,13 +193,13 @@ class PackageJudging {
         setTimeLimit();
       }
       SubmissionResult result;
-      const Step step =
-          judgeSubmission(i, submission, limitsFor(timeLimit.value_or(GENEROUS_SECONDS)), result);
+      const Step step = judgeSubmission(i, submission, timeLimit, result);
       if (step != Step::done) return step;
       if (submission.promise == Promise::accepted &&
           result.state == SubmissionResult::State::judged)
         slowest = std::max(slowest.value_or(0), result.cpuSeconds);
       write(formatSubmissionRow(result, width, colour_));
+      for (const std::string& warning : result.warnings) write("    warning: " + warning + "\n");
       if (options_.verbose) {
         for (TestRow row : result.rows) {
           row.test.resize(std::max(row.test.size(), testWidth_), ' ');
@@ -177,6 +209,8 @@ class PackageJudging {
       }
       results_.push_back(result);
     }
+    // Accepted submissions that ran before it was set are within it by
+    // its making.
     setTimeLimit();
 
     bool allKept = std::all_of(results_.begin(), results_.end(), [](const SubmissionResult& r) {
@@ -189,15 +223,13 @@ class PackageJudging {
       allKept = false;
     }
     for (const std::string& note : package_.notes) write("note: " + note + "\n");
-    std::string failure;
-    if (!options_.json.empty() &&
-        !platform::writeReportFile(options_.json,
-                                   formatPackageJson({package_.folder, timeLimit, from, memory,
-                                                      output, results_, allKept}),
-                                   failure))
-      return fail(failure);
+    json.timeLimit = timeLimit;
+    json.timeLimitFrom = from;
+    json.runLimit = *timeLimit * config_.timeSafetyMargin;
+    json.results = results_;
+    json.allKept = allKept;
     status = allKept ? 0 : 1;
-    return Step::done;
+    return writeReports(json);
   }
 
   const std::string& failure() const { return failure_; }
@@ -244,9 +276,18 @@ class PackageJudging {
       samples += test.name.starts_with("sample/");
       testWidth_ = std::max(testWidth_, test.name.size());
     }
-    write("package: " + package_.folder + "\n");
+    write("package: " + shownName(package_.folder) + "\n");
+    write(std::string("format: ") + formatName(config_.format) +
+          (config_.format == FormatVersion::legacy ? ", as problem.yaml names none or legacy"
+                                                   : ", as problem.yaml's problem_format_version "
+                                                     "names it") +
+          "\n");
     write("tests: " + std::to_string(samples) + " in data/sample, " +
-          std::to_string(package_.tests.size() - samples) + " in data/secret\n");
+          std::to_string(package_.tests.size() - samples) + " in data/secret" +
+          (layoutOf(config_.format).invalidInput
+               ? ", " + std::to_string(package_.invalidInputs.size()) + " in data/invalid_input"
+               : std::string()) +
+          "\n");
     if (package_.validatorName.empty()) {
       write(
           "validation: default, the tokens compared as problemtools' default validator does" +
@@ -254,7 +295,126 @@ class PackageJudging {
           "\n");
     } else {
       write("validation: custom, " + package_.validatorName +
-            ", its files flat in one folder and built there as a judge host builds it\n");
+            (package_.validatorFlat
+                 ? ", its files flat in one folder and built there as a judge host builds it\n"
+                 : ", its folder copied and built as the format builds it\n"));
+    }
+    if (package_.inputValidators.empty()) {
+      write(
+          "input validation: NONE: there is no input validator in input_validators/, so the "
+          "inputs go unchecked\n");
+    } else {
+      std::string names;
+      for (const InputValidator& validator : package_.inputValidators)
+        names += (names.empty() ? "" : ", ") + validator.name;
+      write("input validation: " + names + ", each input to be accepted (exit 42)" +
+            (package_.invalidInputs.empty() ? std::string()
+                                            : ", each of data/invalid_input rejected") +
+            "\n");
+    }
+  }
+
+  // The output validator and the input validators, built before anything
+  // runs: one that does not build is the judge's error, as the package
+  // cannot be judged without it.
+  Step buildValidators() {
+    if (!package_.validatorName.empty()) {
+      const ProgramSource source{"the output validator " + package_.validatorName,
+                                 package_.validatorFiles, package_.validatorFlat};
+      std::string failure;
+      switch (
+          buildProgram(runner_, source, work_ + "/output_validator", validatorProgram_, failure)) {
+        case BuildStep::built:
+          break;
+        case BuildStep::failed:
+          return fail(failure);
+        case BuildStep::interrupted:
+          return Step::interrupted;
+      }
+    }
+    for (std::size_t i = 0; i < package_.inputValidators.size(); ++i) {
+      const InputValidator& validator = package_.inputValidators[i];
+      std::string failure;
+      ProgramSource source = inputValidatorSource(validator, failure);
+      if (!failure.empty()) return fail(failure);
+      source.name = "the input validator " + validator.name;
+      BuiltValidator built{validator.name, "",
+                           validator.path.substr(validator.path.rfind('/') + 1)};
+      switch (buildProgram(runner_, source, work_ + "/input_validator-" + std::to_string(i + 1),
+                           built.program, failure)) {
+        case BuildStep::built:
+          break;
+        case BuildStep::failed:
+          return fail(failure);
+        case BuildStep::interrupted:
+          return Step::interrupted;
+      }
+      inputValidators_.push_back(built);
+    }
+    return Step::done;
+  }
+
+  // Every test checked by the validators, before any submission.
+  Step checkData(std::vector<DataProblem>& problems) {
+    const std::string folder = work_ + "/data";
+    std::string failure;
+    if (!platform::makeFolder(folder, failure)) return fail(failure);
+    const DataValidation validation{package_, inputValidators_, validatorProgram_, validatorFlags_,
+                                    folder};
+    if (validateData(validation, runner_, problems) == DataStep::interrupted)
+      return Step::interrupted;
+    return Step::done;
+  }
+
+  Step writeReports(const PackageJson& json) {
+    std::string failure;
+    if (!options_.json.empty() &&
+        !platform::writeReportFile(options_.json, formatPackageJson(json), failure))
+      return fail(failure);
+    if (!options_.html.empty() &&
+        !platform::writeReportFile(options_.html, formatPackageHtml(json), failure))
+      return fail(failure);
+    return Step::done;
+  }
+
+  // Warnings of runs near the time limit: a submission that must not be
+  // too slow, whose slowest run times the multiplier is over the limit
+  // (it would be TLE on a slightly slower machine), and one that must be
+  // too slow, on a test it was too slow on only within the safety margin.
+  void addMarginWarnings(SubmissionResult& result, double timeLimit) const {
+    // As the formats bound the time limit by them: below by a rule that
+    // permits no TLE on every test, above by one that requires a TLE.
+    bool lower = false, upper = false, counted = true;
+    for (const VerdictRule& rule : result.rules) {
+      if (rule.testPattern.empty() && rule.permitted && !rule.permitted->count("TLE")) lower = true;
+      if (rule.required && *rule.required == VerdictSet{"TLE"}) upper = true;
+      if (!rule.forTimeLimit) counted = false;
+    }
+    if (!counted || result.state != SubmissionResult::State::judged) return;
+    const double runLimit = timeLimit * config_.timeSafetyMargin;
+    if (lower) {
+      for (const TestRow& row : result.rows) {
+        if (row.verdict == Verdict::timeLimit ||
+            row.cpuSeconds * config_.timeMultiplier <= timeLimit)
+          continue;
+        result.warnings.push_back(
+            "within the safety margin: " + number(std::round(row.cpuSeconds * 1000) / 1000) +
+            " s on " + row.test + ", which times " + number(config_.timeMultiplier) +
+            " is over the time limit of " + number(timeLimit) + " s");
+        break;
+      }
+    }
+    if (upper) {
+      for (const TestRow& row : result.rows) {
+        if (row.verdict != Verdict::timeLimit || row.cpuSeconds >= runLimit * 0.999 ||
+            row.wallSeconds >= limitsFor(runLimit).wallSeconds * 0.999)
+          continue;
+        result.warnings.push_back("too slow only within the safety margin: " +
+                                  number(std::round(row.cpuSeconds * 1000) / 1000) + " s on " +
+                                  row.test + ", under the time limit of " + number(timeLimit) +
+                                  " s times " + number(config_.timeSafetyMargin));
+        break;
+      }
     }
   }
 
@@ -302,54 +462,6 @@ class PackageJudging {
     // A submission's build sees nothing of the caller's environment either.
     if (boxed) command.environment = solutionEnvironment(options_.environment, folder);
     return runner_.run(command);
-  }
-
-  Step buildValidator() {
-    const std::string folder = work_ + "/output_validator";
-    std::string failure;
-    if (!platform::makeFolder(folder, failure)) return fail(failure);
-    std::vector<std::string> basenames;
-    for (const ValidatorFile& file : package_.validatorFiles) {
-      const std::string to = folder + "/" + file.basename;
-      // As a judge host stores them: build and run executable, no other file.
-      const bool program = file.basename == "build" || file.basename == "run";
-      if (!platform::copyRegularFile(file.path, to, 0, failure, nullptr, Links::followed) ||
-          !platform::setFileMode(to, program ? 0755 : 0644, failure))
-        return fail(failure);
-      basenames.push_back(file.basename);
-    }
-    const std::string build = folder + "/build", run = folder + "/run";
-    const bool hasRun = platform::pathKind(run, Links::notFollowed) != PathKind::missing;
-    bool hasBuild = platform::pathKind(build, Links::notFollowed) != PathKind::missing;
-    if (!hasBuild && !hasRun) {
-      const std::string script = validatorBuildScript(basenames);
-      if (script.empty())
-        return fail("the output validator " + package_.validatorName +
-                    " has no build, no run, and no C, C++ or Python source to build it from");
-      if (!platform::createFile(build, script, 0755, failure)) return fail(failure);
-      hasBuild = true;
-    }
-    if (hasBuild) {
-      platform::ChildLimits limits;
-      limits.cpuSeconds = BUILD_SECONDS;
-      limits.wallSeconds = 2 * BUILD_SECONDS;
-      limits.outputBytes = std::uint64_t{1} << 30;
-      const std::string log = work_ + "/output_validator_build.log";
-      const platform::ChildOutcome built = runLogged("exec \"$0\"", {build}, folder, log, limits);
-      if (built.how == platform::ChildOutcome::interrupted) return Step::interrupted;
-      if (!endedWell(built)) {
-        std::string shown = shownText(readBack(log, SHOWN_LOG));
-        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-        return fail("the build of the output validator " + package_.validatorName + " failed (" +
-                    howItEnded(built) + ")" +
-                    (shown.empty() ? ", and wrote nothing" : "; it wrote:\n" + shown));
-      }
-    }
-    if (!platform::canStart(run))
-      return fail("the build of the output validator " + package_.validatorName +
-                  " left no executable run");
-    validatorProgram_ = run;
-    return Step::done;
   }
 
   struct Built {
@@ -417,8 +529,15 @@ class PackageJudging {
     return Step::done;
   }
 
+  // Every test of the submission, none skipped for an earlier one's
+  // verdict: its rules speak of every test. With the time limit known it
+  // runs under that times the safety margin, a run over the limit TLE;
+  // before (an accepted one, the limit to be set from it), under the
+  // generous limit.
   Step judgeSubmission(std::size_t index, const Submission& submission,
-                       const platform::ChildLimits& limits, SubmissionResult& result) {
+                       const std::optional<double>& timeLimit, SubmissionResult& result) {
+    const platform::ChildLimits limits =
+        limitsFor(timeLimit ? *timeLimit * config_.timeSafetyMargin : GENEROUS_SECONDS);
     if (submission.language == Language::none) {
       result = resultOfSkipped(submission);
       return Step::done;
@@ -435,18 +554,27 @@ class PackageJudging {
       for (std::size_t k = 0; k < package_.tests.size(); ++k) {
         const std::string here = folder + "/test-" + std::to_string(k + 1);
         TestRow row;
-        const Step step = judgeTest(here, folder + "/box", built, package_.tests[k], limits, row);
+        const Step step =
+            judgeTest(here, folder + "/box", built, package_.tests[k], limits, timeLimit, row);
         if (step != Step::done) return step;
         rows.push_back(row);
         if (!removeLeft(here, failure)) return fail(failure);
-        // As verifyproblem judges a pass-fail problem: the first test not
-        // accepted is the verdict.
-        if (row.verdict != Verdict::accepted) break;
       }
       result = resultOfTests(submission, rows);
+      if (timeLimit) addMarginWarnings(result, *timeLimit);
     }
     if (!removeLeft(folder, failure)) return fail(failure);
     return Step::done;
+  }
+
+  // A run that ended within the safety margin, but over the time limit:
+  // TLE, whatever it wrote.
+  static TestRow overTheLimit(const std::string& test, const platform::ChildOutcome& ran,
+                              double timeLimit) {
+    TestRow row = rowWithFigures(test, ran, Verdict::timeLimit);
+    row.comment = "CPU time " + number(std::round(ran.cpuSeconds * 1000) / 1000) +
+                  " s, over the time limit of " + number(timeLimit) + " s";
+    return row;
   }
 
   // One test: the program runs in a box whose one writable folder is a
@@ -456,7 +584,8 @@ class PackageJudging {
   // files of the test (the output, standard error, the validator's) lie in
   // here, beside it, out of its reach.
   Step judgeTest(const std::string& here, const std::string& box, const Built& built,
-                 const PackageTest& test, const platform::ChildLimits& limits, TestRow& row) {
+                 const PackageTest& test, const platform::ChildLimits& limits,
+                 const std::optional<double>& timeLimit, TestRow& row) {
     std::string failure;
     const bool boxReady = platform::pathKind(box, Links::notFollowed) == PathKind::folder
                               ? platform::emptyFolder(box, failure)
@@ -486,24 +615,39 @@ class PackageJudging {
     const platform::ChildOutcome ran = runner_.run(run);
     if (ran.how == platform::ChildOutcome::interrupted) return Step::interrupted;
     noteIsolation(ran);
+    // The rows speak of the time limit, not of the margin the run had.
+    platform::ChildLimits shown = limits;
+    if (timeLimit) shown.cpuSeconds = *timeLimit;
+    const bool over = timeLimit && ran.cpuSeconds > *timeLimit &&
+                      ran.how != platform::ChildOutcome::runnerFailed &&
+                      ran.how != platform::ChildOutcome::notStarted;
     if (std::optional<TestRow> solved =
-            rowOfSolution(test.name, ran, limits, readBack(run.standardError, 4096))) {
+            rowOfSolution(test.name, ran, shown, readBack(run.standardError, 4096))) {
       row = *solved;
+      if (over && row.verdict != Verdict::timeLimit) row = overTheLimit(test.name, ran, *timeLimit);
+      return Step::done;
+    }
+    if (over) {
+      row = overTheLimit(test.name, ran, *timeLimit);
       return Step::done;
     }
 
     if (validatorProgram_.empty()) {
-      // The answer is the jury's, and may be a link; the output is the
+      // Both read as streams, whatever their size. The answer is the
+      // jury's, and may be a link inside the package; the output is the
       // run's, and is read only when it is a regular file.
-      const std::optional<std::string> answer =
-          platform::readRegularFile(test.answer, WHOLE, failure, Links::followed);
-      const std::optional<std::string> written =
-          answer ? platform::readRegularFile(output, WHOLE, failure) : std::nullopt;
+      const std::unique_ptr<platform::InputFile> answer =
+          platform::openRegularFile(test.answer, Links::followed, failure);
+      const std::unique_ptr<platform::InputFile> written =
+          answer ? platform::openRegularFile(output, Links::notFollowed, failure) : nullptr;
       if (!answer || !written) {
         row = rowOfJudgeFailure(test.name, failure);
-      } else {
-        row = rowOfTokens(test.name, ran, validateByTokens(*answer, *written, tokenFlags_));
+        return Step::done;
       }
+      const DefaultVerdict verdict = validateByTokens(
+          *answer, *written, tokenFlags_[static_cast<std::size_t>(&test - package_.tests.data())]);
+      row = verdict.failure.empty() ? rowOfTokens(test.name, ran, verdict)
+                                    : rowOfJudgeFailure(test.name, verdict.failure);
       return Step::done;
     }
     const std::string feedback = here + "/feedback";
@@ -517,6 +661,8 @@ class PackageJudging {
     // validator that only appends the file name still finds it.
     check.arguments = {test.input, test.answer, feedback + "/"};
     check.arguments.insert(check.arguments.end(), validatorFlags_.begin(), validatorFlags_.end());
+    check.arguments.insert(check.arguments.end(), test.arguments.output.begin(),
+                           test.arguments.output.end());
     check.workingDirectory = here;
     check.standardInput = output;
     check.standardOutput = here + "/validator_stdout";
@@ -540,9 +686,10 @@ class PackageJudging {
   const ProblemConfig& config_;
   const std::string work_;
   const bool colour_;
-  DefaultValidationFlags tokenFlags_;
+  std::vector<DefaultValidationFlags> tokenFlags_;  // test by test
   std::vector<std::string> validatorFlags_;
   std::string validatorProgram_;
+  std::vector<BuiltValidator> inputValidators_;
   std::uint64_t memoryBytes_ = 0;
   std::uint64_t outputBytes_ = 0;
   std::vector<SubmissionResult> results_;

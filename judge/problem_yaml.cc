@@ -1,8 +1,11 @@
 #include "judge/problem_yaml.h"
 
 #include <cctype>
+#include <set>
 
 #include "judge/limit_number.h"
+#include "judge/shown_name.h"
+#include "judge/yaml_load.h"
 
 namespace judge {
 namespace {
@@ -14,7 +17,6 @@ struct Field {
 };
 
 const Field LIMITS[] = {
-    {"time_multiplier", &ProblemConfig::timeMultiplier, 1e-3},
     {"memory", &ProblemConfig::memoryMebibytes, BYTE},
     {"output", &ProblemConfig::outputMebibytes, BYTE},
     {"compilation_time", &ProblemConfig::compilationSeconds, MILLISECOND},
@@ -22,101 +24,6 @@ const Field LIMITS[] = {
     {"validation_memory", &ProblemConfig::validationMemoryMebibytes, BYTE},
     {"validation_output", &ProblemConfig::validationOutputMebibytes, BYTE},
 };
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// What is left after a quoted scalar must be nothing or a comment.
-bool onlyComment(std::string_view rest) {
-  rest = trim(rest);
-  return rest.empty() || rest.front() == '#';
-}
-
-// One scalar as YAML writes it on one line: plain, 'single' or "double"
-// quoted, a comment after it. Null (empty, ~, null) gives nullopt with no
-// error. Anchors, tags, aliases and block scalars are refused: what they
-// mean is more than this reader knows.
-std::optional<std::string> parseScalar(std::string_view raw, std::string& error) {
-  raw = trim(raw);
-  std::string value;
-  if (!raw.empty() && raw.front() == '\'') {
-    std::size_t i = 1;
-    for (;; ++i) {
-      if (i >= raw.size()) {
-        error = "a quoted value that does not end on its line";
-        return std::nullopt;
-      }
-      if (raw[i] == '\'') {
-        if (i + 1 < raw.size() && raw[i + 1] == '\'') {
-          value += '\'';
-          ++i;
-          continue;
-        }
-        break;
-      }
-      value += raw[i];
-    }
-    if (!onlyComment(raw.substr(i + 1))) error = "something after a quoted value";
-    return value;
-  }
-  if (!raw.empty() && raw.front() == '"') {
-    std::size_t i = 1;
-    for (;; ++i) {
-      if (i >= raw.size()) {
-        error = "a quoted value that does not end on its line";
-        return std::nullopt;
-      }
-      if (raw[i] == '"') break;
-      if (raw[i] != '\\') {
-        value += raw[i];
-        continue;
-      }
-      if (++i >= raw.size()) continue;  // reported as not ending above
-      switch (raw[i]) {
-        case '\\':
-        case '"':
-        case '/':
-          value += raw[i];
-          break;
-        case 't':
-          value += '\t';
-          break;
-        case 'n':
-          value += '\n';
-          break;
-        case ' ':
-          value += ' ';
-          break;
-        default:
-          error = std::string("the escape \\") + raw[i] + " in a quoted value";
-          return std::nullopt;
-      }
-    }
-    if (!onlyComment(raw.substr(i + 1))) error = "something after a quoted value";
-    return value;
-  }
-  if (!raw.empty() && std::string_view("&*!|>%@`[{").find(raw.front()) != std::string_view::npos) {
-    error = "a value written as '" + std::string(raw) + "' (write it plainly, on one line)";
-    return std::nullopt;
-  }
-  // A plain scalar ends where a comment starts: a # after a blank.
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '#' && (i == 0 || isBlank(raw[i - 1]))) {
-      raw = trim(raw.substr(0, i));
-      break;
-    }
-  }
-  if (raw.empty() || raw == "~" || raw == "null" || raw == "Null" || raw == "NULL")
-    return std::nullopt;
-  return std::string(raw);
-}
 
 // A decimal number, written in digits with an exponent at most (strtod alone
 // would take hexadecimal, inf and nan too), and positive as a limit on the
@@ -139,208 +46,200 @@ bool parseNumber(const std::string& text, double smallest, double& value) {
   return i == text.size() && positiveNumber(text, value, smallest);
 }
 
-struct KeyValue {
-  std::string key;
-  std::string_view value;  // raw, after the colon
-};
-
-// "key: value" or "key:"; nullopt when the line is not a mapping entry.
-std::optional<KeyValue> splitEntry(std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ':' && (i + 1 == line.size() || isBlank(line[i + 1]))) {
-      const std::string_view key = trim(line.substr(0, i));
-      if (key.empty()) return std::nullopt;
-      return KeyValue{std::string(key), line.substr(i + 1)};
-    }
-  }
-  return std::nullopt;
-}
-
-bool isSequenceItem(std::string_view line) {
-  return !line.empty() && line[0] == '-' && (line.size() == 1 || isBlank(line[1]));
+// What a value written in the package is, as a message quotes it: cut, and
+// safe at a terminal.
+std::string quoted(const std::string& text) {
+  constexpr std::size_t LONGEST = 60;
+  return "'" + shownName(text.size() > LONGEST ? text.substr(0, LONGEST) + "..." : text) + "'";
 }
 
 class Reader {
  public:
   ReadConfig read(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    int number = 0;
-    while (!text.empty() && result_.error.empty()) {
-      const std::size_t end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-      ++number;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (!readLine(line)) {
-        if (result_.error.empty()) result_.error = "cannot read it";
-        result_.error = "line " + std::to_string(number) + ": " + result_.error;
-      }
-      if (ended_) break;
+    YAML::Node document;
+    if (!loadYamlDocument(text, document, result_.error)) return result_;
+    try {
+      readDocument(document);
+    } catch (const YAML::Exception& exception) {
+      result_.error = lineOf(document) + exception.msg;
+    } catch (const std::exception& exception) {
+      result_.error = exception.what();
     }
     return result_;
   }
 
  private:
-  // The state after the last top-level key.
-  enum class After {
-    start,        // no key yet
-    skipped,      // a key this reader does not need: what is under it is skipped
-    skippedList,  // the same, with no value on its line: a list may follow at its level
-    needed,       // a key it needs, with its value on its line
-    neededEmpty,  // a key it needs with nothing on its line
-    limits,       // the limits mapping, written as a block
+  bool fail(const YAML::Node& node, const std::string& why) {
+    if (result_.error.empty()) result_.error = lineOf(node) + why;
+    return false;
+  }
+
+  // A string value: a scalar, null being none (with no error).
+  bool scalarOf(const YAML::Node& node, const std::string& key, std::optional<std::string>& value) {
+    if (node.IsNull()) {
+      value.reset();
+      return true;
+    }
+    if (!node.IsScalar()) return fail(node, key + ": a single value expected, not a list or map");
+    value = node.Scalar();
+    return true;
+  }
+
+  // The keys of a mapping, each once: a key written twice is refused, as
+  // which of the two counts is not for the judge to guess.
+  struct Entry {
+    std::string key;
+    YAML::Node keyNode;  // where a message about its value points: its line
+    YAML::Node value;
   };
 
-  bool fail(const std::string& why) {
-    result_.error = why;
-    return false;
-  }
-
-  bool readLine(std::string_view line) {
-    std::size_t indent = 0;
-    while (indent < line.size() && line[indent] == ' ') ++indent;
-    std::string_view rest = line.substr(indent);
-    if (trim(rest).empty() || trim(rest).front() == '#') return true;
-    if (rest.front() == '\t') return fail("a tab in the indentation");
-    if (indent == 0) return readTopLevel(rest);
-    switch (after_) {
-      case After::start:
-        return fail("an indented line before any key");
-      case After::skipped:
-      case After::skippedList:
-        return true;
-      case After::needed:
-      case After::neededEmpty:
-        return fail(key_ + " goes on over more than one line; write it on one line");
-      case After::limits:
-        return readLimitsLine(indent, rest);
+  bool keysOf(const YAML::Node& map, const std::string& where, std::vector<Entry>& entries) {
+    std::set<std::string> seen;
+    for (const auto& entry : map) {
+      if (!entry.first.IsScalar()) return fail(entry.first, where + "a key that is no plain name");
+      const std::string key = entry.first.Scalar();
+      if (!seen.insert(key).second)
+        return fail(entry.first, where + shownName(key) + " is given twice");
+      entries.push_back({key, entry.first, entry.second});
     }
     return true;
   }
 
-  bool readTopLevel(std::string_view rest) {
-    if (rest.substr(0, 3) == "---" && (rest.size() == 3 || isBlank(rest[3]))) {
-      if (after_ != After::start || documentStarted_) return fail("more than one document");
-      documentStarted_ = true;
-      return onlyComment(rest.substr(3)) || fail("something after ---");
+  void readDocument(const YAML::Node& document) {
+    if (document.IsNull()) return;
+    if (!document.IsMap()) {
+      fail(document, "problem.yaml holds no mapping of keys to values");
+      return;
     }
-    if (rest == "...") {
-      ended_ = true;
-      return true;
-    }
-    if (isSequenceItem(rest)) {
-      if (after_ == After::skippedList) return true;
-      if (after_ == After::neededEmpty || after_ == After::limits)
-        return fail(key_ + ": a list where a value was expected");
-      return fail("a list where a key was expected");
-    }
-    const std::optional<KeyValue> entry = splitEntry(rest);
-    if (!entry) return fail("'key: value' expected");
-    key_ = entry->key;
-    std::string error;
-    if (key_ == "limits") {
-      const std::string_view value = trim(entry->value);
-      after_ = After::limits;
-      limitsIndent_ = 0;
-      limitsChild_.clear();
-      if (value.empty() || value.front() == '#') return true;
-      after_ = After::needed;
-      if (value.front() == '{') return readFlowLimits(value);
-      if (!parseScalar(value, error) && error.empty()) return true;  // limits: null
-      return fail("limits: a mapping expected");
-    }
-    std::string* text = key_ == "type"              ? &result_.config.type
-                        : key_ == "validation"      ? &result_.config.validation
-                        : key_ == "validator_flags" ? &result_.config.validatorFlags
-                                                    : nullptr;
-    if (!text) {
-      const std::string_view value = trim(entry->value);
-      after_ = value.empty() || value.front() == '#' ? After::skippedList : After::skipped;
-      return true;
-    }
-    const std::optional<std::string> value = parseScalar(entry->value, error);
-    if (!error.empty()) return fail(key_ + ": " + error);
-    after_ = value ? After::needed : After::neededEmpty;
-    // A null flags string is no flags; a null type or validation is the default.
-    if (value) *text = *value;
-    if (!value && key_ == "validator_flags") text->clear();
-    return true;
-  }
-
-  bool readLimitsLine(std::size_t indent, std::string_view rest) {
-    if (limitsIndent_ == 0) limitsIndent_ = indent;
-    if (indent < limitsIndent_) return fail("the indentation does not match the lines above");
-    if (indent > limitsIndent_) {
-      if (limitNeeded(limitsChild_)) {
-        return fail("limits." + limitsChild_ + " goes on over more than one line");
+    std::vector<Entry> entries;
+    if (!keysOf(document, "", entries)) return;
+    // The version first: it says what the other keys mean.
+    for (const auto& [key, at, value] : entries) {
+      if (key != "problem_format_version") continue;
+      std::optional<std::string> name;
+      if (!scalarOf(value, key, name)) return;
+      const std::optional<FormatVersion> format = formatOfName(name.value_or(""));
+      if (!format) {
+        fail(value, "problem_format_version " + (name ? quoted(*name) : std::string("null")) +
+                        ": only the formats " + KNOWN_FORMATS + " are judged here");
+        return;
       }
-      return true;
+      config().format = *format;
+      if (*format != FormatVersion::legacy) {
+        config().timeMultiplier = 2;
+        config().timeSafetyMargin = 1.5;
+      }
     }
-    if (isSequenceItem(rest)) return fail("limits: a mapping expected, not a list");
-    const std::optional<KeyValue> entry = splitEntry(rest);
-    if (!entry) return fail("limits: 'key: value' expected");
-    limitsChild_ = entry->key;
-    return setLimit(entry->key, entry->value);
+    const bool legacy = config().format == FormatVersion::legacy;
+    for (const auto& [key, at, value] : entries) {
+      if (key == "type") {
+        if (!readType(value)) return;
+      } else if (key == "validation" || key == "validator_flags") {
+        if (!legacy) {
+          fail(value, key + " is the legacy format's; in " + formatName(config().format) +
+                          " the output validator's folder says the validation");
+          return;
+        }
+        std::optional<std::string> text;
+        if (!scalarOf(value, key, text)) return;
+        // A null flags string is no flags; a null validation the default.
+        if (key == "validation") {
+          config().validation = text.value_or("default");
+        } else {
+          config().validatorFlags = text.value_or("");
+        }
+      } else if (key == "limits") {
+        if (!readLimits(value)) return;
+      }
+    }
   }
 
-  static bool limitNeeded(const std::string& key) {
-    if (key == "time_limit") return true;
-    for (const Field& field : LIMITS) {
-      if (key == field.key) return true;
-    }
-    return false;
-  }
-
-  bool setLimit(const std::string& key, std::string_view raw) {
-    if (!limitNeeded(key)) return true;
-    std::string error;
-    const std::optional<std::string> value = parseScalar(raw, error);
-    if (!error.empty()) return fail("limits." + key + ": " + error);
-    if (!value) return fail("limits." + key + ": a number expected");
-    double number = 0;
-    if (key == "time_limit") {
-      if (!parseNumber(*value, MILLISECOND, number))
-        return fail("limits.time_limit: a positive number of seconds expected, not '" + *value +
-                    "'");
-      result_.config.timeLimit = number;
+  bool readType(const YAML::Node& value) {
+    const bool legacy = config().format == FormatVersion::legacy;
+    if (value.IsNull()) return true;
+    if (value.IsScalar()) {
+      config().type = value.Scalar();
       return true;
     }
-    for (const Field& field : LIMITS) {
-      if (key != field.key) continue;
-      if (!parseNumber(*value, field.smallest, number))
-        return fail("limits." + key + ": a positive number expected, not '" + *value + "'");
-      result_.config.*field.number = number;
+    if (legacy || !value.IsSequence() || value.size() == 0)
+      return fail(value, legacy ? "type: a single value expected"
+                                : "type: a value or a list of values expected");
+    std::string type;
+    for (const auto& item : value) {
+      if (!item.IsScalar()) return fail(item, "type: a list of plain values expected");
+      type += (type.empty() ? "" : " ") + item.Scalar();
+    }
+    config().type = type;
+    return true;
+  }
+
+  bool number(const YAML::Node& at, const YAML::Node& value, const std::string& key,
+              double smallest, double& into, const char* what = "a positive number") {
+    std::optional<std::string> text;
+    if (!scalarOf(value, key, text)) return false;
+    if (!text) return fail(at, key + ": a number expected");
+    if (!parseNumber(*text, smallest, into))
+      return fail(at, key + ": " + what + " expected, not " + quoted(*text));
+    return true;
+  }
+
+  bool readLimits(const YAML::Node& limits) {
+    if (limits.IsNull()) return true;
+    if (!limits.IsMap()) return fail(limits, "limits: a mapping expected");
+    const bool legacy = config().format == FormatVersion::legacy;
+    std::vector<Entry> entries;
+    if (!keysOf(limits, "limits.", entries)) return false;
+    for (const auto& [key, at, value] : entries) {
+      const std::string name = "limits." + key;
+      if (key == "time_limit") {
+        double seconds = 0;
+        if (!number(at, value, name, MILLISECOND, seconds, "a positive number of seconds"))
+          return false;
+        config().timeLimit = seconds;
+      } else if (key == "time_multiplier" || key == "time_safety_margin") {
+        if (!legacy)
+          return fail(value, name + " is the legacy format's; " + formatName(config().format) +
+                                 " takes limits.time_multipliers");
+        if (!number(at, value, name, 1e-3,
+                    key == "time_multiplier" ? config().timeMultiplier : config().timeSafetyMargin))
+          return false;
+      } else if (key == "time_multipliers" || key == "time_resolution") {
+        if (legacy) continue;  // not the legacy format's: left alone, as any unknown key
+        if (key == "time_resolution") {
+          if (!number(at, value, name, 1e-3, config().timeResolution)) return false;
+        } else if (!readMultipliers(value)) {
+          return false;
+        }
+      } else {
+        for (const Field& field : LIMITS) {
+          if (key == field.key && !number(at, value, name, field.smallest, config().*field.number))
+            return false;
+        }
+      }
     }
     return true;
   }
 
-  // limits: {memory: 256, output: 8}, on one line.
-  bool readFlowLimits(std::string_view value) {
-    const std::size_t close = value.find('}');
-    if (close == std::string_view::npos || !onlyComment(value.substr(close + 1)))
-      return fail("limits: write the mapping {...} on one line, or as a block");
-    std::string_view inner = value.substr(1, close - 1);
-    if (inner.find_first_of("{[\"'") != std::string_view::npos)
-      return fail("limits: write the mapping as a block");
-    while (!inner.empty()) {
-      const std::size_t comma = inner.find(',');
-      const std::string_view item = trim(inner.substr(0, comma));
-      inner.remove_prefix(comma == std::string_view::npos ? inner.size() : comma + 1);
-      if (item.empty()) continue;
-      const std::optional<KeyValue> entry = splitEntry(item);
-      if (!entry) return fail("limits: 'key: value' expected in {...}");
-      if (!setLimit(entry->key, entry->value)) return false;
+  bool readMultipliers(const YAML::Node& multipliers) {
+    if (multipliers.IsNull()) return true;
+    if (!multipliers.IsMap())
+      return fail(multipliers, "limits.time_multipliers: a mapping expected");
+    std::vector<Entry> entries;
+    if (!keysOf(multipliers, "limits.time_multipliers.", entries)) return false;
+    for (const auto& [key, at, value] : entries) {
+      if (key != "ac_to_time_limit" && key != "time_limit_to_tle") continue;
+      const std::string name = "limits.time_multipliers." + key;
+      double& into =
+          key == "ac_to_time_limit" ? config().timeMultiplier : config().timeSafetyMargin;
+      if (!number(at, value, name, 1e-3, into)) return false;
+      if (into < 1) return fail(at, name + ": at least 1 expected");
     }
     return true;
   }
+
+  ProblemConfig& config() { return result_.config; }
 
   ReadConfig result_;
-  After after_ = After::start;
-  std::string key_;
-  std::size_t limitsIndent_ = 0;
-  std::string limitsChild_;
-  bool documentStarted_ = false;
-  bool ended_ = false;
 };
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <map>
 
+#include "judge/json_text.h"
 #include "judge/verdict_presentation.h"
 #include "pcscreen/cp866.h"
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 
 namespace judge {
 
@@ -81,7 +82,7 @@ std::string shownLines(const std::string& text) {
       ++i;
       continue;
     }
-    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    const std::size_t length = text::utf8CharacterAt(text, i);
     if (length == 0) {
       line += '?';
       ++i;
@@ -95,21 +96,7 @@ std::string shownLines(const std::string& text) {
 }
 
 std::string jsonQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 TestRow rowWithFigures(const std::string& test, const platform::ChildOutcome& solution,
@@ -386,43 +373,37 @@ std::string isolationLine(const std::vector<TestRow>& rows) {
          "no process maps can escape them";
 }
 
-namespace {
-
-// The first tokens that differ and the output's bytes there, each null when
-// there is none.
-std::string differenceJson(const std::optional<OutputDifference>& difference) {
-  auto text = [](const std::optional<std::string>& word) {
-    return word ? jsonQuoted(*word) : std::string("null");
-  };
-  const bool differs = difference && difference->token > 0;
-  return ", \"output_word\": " + (differs ? text(difference->outputWord) : "null") +
-         ", \"answer_word\": " + (differs ? text(difference->answerWord) : "null") +
-         ", \"differs_at_token\": " + (differs ? std::to_string(difference->token) : "null") +
-         ", \"output_bytes\": " + (difference ? jsonQuoted(difference->outputBytes) : "null");
-}
-
-}  // namespace
-
 std::string formatJson(const std::vector<TestRow>& rows) {
-  std::string json = "[\n";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const TestRow& row = rows[i];
-    char figures[160];
-    std::snprintf(figures, sizeof figures,
-                  "\"cpu_seconds\": %.3f, \"wall_seconds\": %.3f, \"peak_mib\": %.1f",
-                  row.cpuSeconds, row.wallSeconds,
-                  static_cast<double>(row.peakMemoryBytes) / (1024.0 * 1024.0));
-    json += "  {\"test\": " + jsonQuoted(row.test) + ", \"verdict\": " + jsonQuoted(row.label) +
-            ", " + figures + ", \"comment\": " + jsonQuoted(row.comment) +
-            ", \"exit_status\": " + (row.exitStatus ? std::to_string(*row.exitStatus) : "null") +
-            ", \"signal\": " + (row.signal ? std::to_string(*row.signal) : "null") +
-            ", \"isolation\": " + jsonQuoted(isolationName(row.isolation)) +
-            ", \"class\": " + jsonQuoted(presentationOf(row.verdict).cssClass) +
-            differenceJson(row.difference) + ", \"stderr\": " +
-            (row.solutionError.empty() ? "null" : jsonQuoted(row.solutionError)) + "}" +
-            (i + 1 < rows.size() ? ",\n" : "\n");
-  }
-  return json + "]\n";
+  return jsonText(
+      [&] {
+        Json json = Json::array();
+        for (const TestRow& row : rows) {
+          auto optional = [](const auto& value) { return value ? Json(*value) : Json(); };
+          const std::optional<OutputDifference>& difference = row.difference;
+          const bool differs = difference && difference->token > 0;
+          const Json entry = {
+              {"test", row.test},
+              {"verdict", row.label},
+              {"cpu_seconds", rounded(row.cpuSeconds, 3)},
+              {"wall_seconds", rounded(row.wallSeconds, 3)},
+              {"peak_mib", rounded(static_cast<double>(row.peakMemoryBytes) / (1 << 20), 1)},
+              {"comment", row.comment},
+              {"exit_status", optional(row.exitStatus)},
+              {"signal", optional(row.signal)},
+              {"isolation", isolationName(row.isolation)},
+              {"class", presentationOf(row.verdict).cssClass},
+              // The first tokens that differ and the output's bytes there,
+              // each null when there is none.
+              {"output_word", differs ? optional(difference->outputWord) : Json()},
+              {"answer_word", differs ? optional(difference->answerWord) : Json()},
+              {"differs_at_token", differs ? Json(difference->token) : Json()},
+              {"output_bytes", difference ? Json(difference->outputBytes) : Json()},
+              {"stderr", row.solutionError.empty() ? Json() : Json(row.solutionError)}};
+          json.push_back(entry);
+        }
+        return json;
+      },
+      1);
 }
 
 std::optional<std::string> firstWord(const std::string& text) {
@@ -442,7 +423,7 @@ std::optional<std::string> firstWord(const std::string& text) {
     }
     // A C1 control is no character to utf8CharacterAt: each of its bytes
     // becomes a '?' as broken UTF-8 does.
-    const std::size_t length = pcscreen::utf8CharacterAt(text, i);
+    const std::size_t length = text::utf8CharacterAt(text, i);
     if (length == 0) {
       word += '?';
       ++i;

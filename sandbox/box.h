@@ -20,11 +20,11 @@
 // The program gets the run's streams as 0, 1 and 2 and no other descriptor,
 // and the environment it is given, nothing of the judge's.
 //
-// Nothing of one run reaches the next: each run has an IPC namespace and a
-// session keyring of its own, the box's user and user-session keyrings are
-// emptied, and /tmp, /dev/shm and a scratch working folder are each a tmpfs
-// bounded in bytes and files, mounted afresh before a run whenever the run
-// before changed anything in them (their use, or the mode, owner, times or
+// Nothing of one run reaches the next: each run has an IPC namespace of its
+// own, the box's session keyring and its user's keyrings are emptied, and
+// /tmp, /dev/shm and a scratch working folder are each a tmpfs bounded in
+// bytes and files, mounted afresh before a run whenever the run before
+// changed anything in them (their use, or the mode, owner, times or
 // extended attributes of their folders).
 #pragma once
 

@@ -49,7 +49,7 @@ constexpr long KILL_WAIT_NANOSECONDS = 100'000'000;
 constexpr int REMOVE_TRIES = 50;
 // A cgroup that still holds more than this when a run is over is made anew
 // before the next (see reset()).
-constexpr std::uint64_t LEFTOVER_BYTES = 512 * 1024;
+constexpr std::uint64_t LEFTOVER_BYTES = 2 * 1024 * 1024;
 
 int openRetried(const std::string& path, int flags) {
   int fd;
@@ -63,7 +63,7 @@ int openRetried(const std::string& path, int flags) {
 
 // ---- Files and folders ----
 
-int readAt(int fd, std::string& text) {
+int readAt(int fd, std::string& text, bool figures) {
   text.clear();
   char buffer[4096];
   for (off_t offset = 0;;) {
@@ -72,6 +72,7 @@ int readAt(int fd, std::string& text) {
     if (n < 0) return errno;
     if (n == 0) return 0;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (figures && static_cast<std::size_t>(n) < sizeof buffer) return 0;
     offset += n;
   }
 }
@@ -173,7 +174,7 @@ bool CgroupFile::open(const std::string& folder, const char* name, int flags, Ne
 
 bool FigureReader::read(const CgroupFile& file) {
   if (!file.isOpen()) return false;
-  if (const int error = file.read(text_)) {
+  if (const int error = file.readFigures(text_)) {
     if (ok_) why_ = std::string("cannot read ") + file.name() + " of the box: " + errnoText(error);
     ok_ = false;
     return false;
@@ -212,7 +213,7 @@ bool FigureReader::number(const CgroupFile& file, std::uint64_t& value) {
 
 bool readBase(const CgroupFile& file, std::string& text, std::string& why) {
   if (!file.isOpen()) return false;
-  if (const int error = file.read(text)) {
+  if (const int error = file.readFigures(text)) {
     why = std::string("cannot read ") + file.name() + " of the box: " + errnoText(error);
     return false;
   }

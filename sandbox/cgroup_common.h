@@ -23,8 +23,12 @@ namespace sandbox {
 constexpr long FREEZE_WAIT_NANOSECONDS = 50'000'000;
 
 // The whole of a cgroup file from its start, from a descriptor or a path;
-// 0 or the errno.
-int readAt(int fd, std::string& text);
+// 0 or the errno. A file of figures (a number, or keys and numbers:
+// cpuacct.usage, memory.events) the kernel writes in one piece, so a read
+// short of the buffer is its end there, and the figures read at every run
+// cost one call each; a list (cgroup.procs, mountinfo) may come short
+// before its end.
+int readAt(int fd, std::string& text, bool figures = false);
 int readFile(const std::string& path, std::string& text);
 // One write of the whole text, as the kernel takes a cgroup file's value;
 // 0 or the errno. The trace shows each, by the path given.
@@ -84,6 +88,7 @@ class CgroupFile {
   const char* name() const { return name_; }
   // 0 or the errno.
   int read(std::string& text) const { return readAt(fd_.get(), text); }
+  int readFigures(std::string& text) const { return readAt(fd_.get(), text, true); }
   int write(std::string_view text) const { return writeAt(fd_.get(), text, path_); }
 
  private:

@@ -12,8 +12,8 @@
 // Runs. Each run's descriptors come over the socket. The keeper copies the
 // run's placed files into the working folder and starts the program with
 // vfork's sharing (no page table copied); the program joins the cgroup,
-// takes an IPC namespace and a session keyring of its own, empties the
-// box's user keyrings, takes the streams as 0, 1 and 2 (every other
+// takes an IPC namespace of its own, empties the box's session keyring and
+// its user's keyrings, takes the streams as 0, 1 and 2 (every other
 // descriptor closes at exec), the environment it was given and its limits,
 // can gain no privilege, and execs. When the program ends the keeper kills
 // every process of the box (kill(-1) from PID 1 reaches the box alone),
@@ -269,16 +269,23 @@ void buildRoot(Keeper& k, const int trees[], std::size_t count) {
   // box once that is mounted afresh: a file system still held is not freed.
 }
 
-// The keyrings a program may reach without a key id: its own session
-// keyring is new, and the box user's keyrings, which live as long as the
-// box's user namespace, are emptied, so that no key passes from run to run.
+// The keyrings a program may reach without a key id, emptied, so that no
+// key passes from run to run: the box's session keyring (the keeper's own,
+// which holds none of the judge's), and the box user's keyrings, which live
+// as long as the box's user namespace. None is made anew for a run: each
+// keyring counts against the user's key quota until the kernel collects
+// it, and runs come faster than it does.
 int freshKeyrings() {
-  if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) {
+  if (::syscall(SYS_keyctl, KEYCTL_CLEAR, long{KEY_SPEC_SESSION_KEYRING}) < 0) {
     return errno == ENOSYS ? 0 : errno;  // a kernel without keys has none to pass
   }
   for (const long keyring : {long{KEY_SPEC_USER_KEYRING}, long{KEY_SPEC_USER_SESSION_KEYRING}}) {
-    if (::syscall(SYS_keyctl, KEYCTL_CLEAR, keyring) < 0) return errno;
+    const long id = ::syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, keyring, 0L);
+    if (id < 0 && errno == ENOKEY) continue;  // none yet: nothing in it
+    if (id < 0 || ::syscall(SYS_keyctl, KEYCTL_CLEAR, id) < 0) return errno;
   }
+  // Made once for the box's user namespace, then found again; linked into
+  // the session keyring, which the next run empties first.
   const long persistent =
       ::syscall(SYS_keyctl, KEYCTL_GET_PERSISTENT, -1L, long{KEY_SPEC_SESSION_KEYRING});
   if (persistent >= 0 && ::syscall(SYS_keyctl, KEYCTL_CLEAR, persistent) < 0) return errno;
@@ -316,7 +323,7 @@ int startProgram(void* argument) {
   // shared memory segment, semaphore and message queue in it.
   note("unshare an IPC namespace of its own", "");
   if (::unshare(CLONE_NEWIPC) != 0) failed(errno);
-  note("take fresh keyrings", "");
+  note("empty the keyrings", "");
   if (const int error = freshKeyrings()) failed(error);
   if (::chdir(plan.workingDirectory.path.c_str()) != 0) failed(errno);
   // Each stream to its place; they arrived close-on-exec, which dup2 clears

@@ -94,6 +94,26 @@ std::string userNamespaceOf(const char* pid) {
   return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// The runner's children that its runs' orphans are among. The kernel hands
+// an orphan to the first living thread of the subreaper, in the order the
+// threads were made: the main thread while it lives. Its children alone are
+// read then, so that a look at a tree does not grow with the runner's
+// threads; once the main thread has ended, every thread's are.
+std::vector<pid_t> runnerChildren() {
+  const pid_t self = ::getpid();
+  if (!haveChildrenFiles()) return childrenOf(self);
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(self),
+                static_cast<int>(self));
+  const auto main = parseProcessStat(readProcFile(path));
+  if (!main || main->state == 'Z' || main->state == 'X') return childrenOf(self);
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(self),
+                static_cast<int>(self));
+  std::vector<pid_t> children;
+  for (int child : parseChildren(readProcFile(path))) children.push_back(child);
+  return children;
+}
+
 }  // namespace
 
 void reapOrphans(RunRegistry& runs) {
@@ -115,7 +135,7 @@ std::vector<ProcessStat> ProcessTree::members() {
     // Read before the lock is taken, so that runs side by side never wait
     // on one another's reading of /proc. A run started since is no child
     // seen here, or one the registry lists, or still starting.
-    const std::vector<pid_t> children = childrenOf(::getpid());
+    const std::vector<pid_t> children = runnerChildren();
     std::lock_guard<std::mutex> lock(runs_->mutex());
     // An orphan the tree was never seen to have is its own when no other
     // run goes on.

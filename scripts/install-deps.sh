@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what a job of the kit needs and this
 # machine lacks; says what it installs, and installs nothing when all is here.
-#   scripts/install-deps.sh build       g++, CMake, make: the programs; man-db,
-#                                       which reads the man pages they install
+#   scripts/install-deps.sh build       g++, CMake, make, yaml-cpp and nlohmann's
+#                                       JSON (the judge's package files and
+#                                       reports): the programs; man-db, which
+#                                       reads the man pages they install
 #   scripts/install-deps.sh package     python3 and a LaTeX for the PDF statement
 #                                       (texlive-latex-base): the contest packages
 #   scripts/install-deps.sh fuzz        build, plus clang and libFuzzer's runtime
@@ -43,6 +45,8 @@ build() {
   want cmake has cmake
   want make has make
   want g++ has g++
+  want libyaml-cpp-dev test -f /usr/include/yaml-cpp/yaml.h
+  want nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
   # A minimal Debian has no man at all: man 3 checklib would not be found.
   want man-db has man
 }

@@ -118,7 +118,7 @@ runner_only=" $(sed -n '/^kit_library(platform_runner /,/)/p' platform/posix/CMa
 [[ $runner_only == *posix_process_runner* ]] ||
   die "no runner sources in platform/posix/CMakeLists.txt"
 library=()
-for source in checklib/* pcscreen/* platform/* platform/posix/*; do
+for source in checklib/* pcscreen/* text/* platform/* platform/posix/*; do
   [[ $source == *.h || $source == *.cc ]] || continue
   stem=$(basename "$source")
   [[ $source == platform/posix/* && $runner_only == *" ${stem%.*} "* ]] && continue
@@ -129,11 +129,11 @@ done
 version=$(kit_version)
 stage=$work/stage
 mkdir -p "$stage/kit"
-cp --parents problem/problem_facts.h validator/test_format.h validator/test_format.cc \
+cp --parents problem/problem_facts.h problem/test_format.h problem/test_format.cc \
   validator/test_reading.h validator/test_reading.cc validator/main.cc cli/*.h cli/*.cc \
   visualiser/*.h visualiser/*.cc "${library[@]}" "$stage/"
 sed "s/@PROJECT_VERSION@/$version/" cmake/version.h.in > "$stage/kit/version.h"
-validator_sources=(problem/problem_facts.h validator/test_format.h validator/test_format.cc
+validator_sources=(problem/problem_facts.h problem/test_format.h problem/test_format.cc
   validator/test_reading.h validator/test_reading.cc validator/main.cc)
 (cd "$stage" && flat_program "$problem/input_validators/validate" input_validator_build \
   "${validator_sources[@]}" cli/*.h cli/*.cc kit/version.h "${library[@]}")

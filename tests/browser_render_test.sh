@@ -2,7 +2,8 @@
 # A real browser renders the pictures: headless Chromium screenshots the
 # picture of x_1, its matrix alone and the judge's report page, and each
 # screenshot must show something and the three vertex colours, the matrix
-# its two kinds of cell too; the report fits a narrow window and a wide one.
+# its two kinds of cell too; the report fits a narrow window and a wide one,
+# a summary naming a long path too.
 # Skipped, with status 77, where no chromium is installed
 # (scripts/install-deps.sh test installs Debian's).
 #   browser_render_test.sh TESTGEN VISUALISE JUDGE CHECKER SOLUTION PNG_COLOURS
@@ -58,8 +59,16 @@ measure+='mark.style.cssText="position:fixed;top:0;left:0;width:60px;height:60px
 measure+='background:"+(fits?"#00FF00":"#FF0000");document.body.appendChild(mark)}'
 measure+='addEventListener("load",measure);addEventListener("resize",measure)</script>'
 { cat "$work/report.html"; printf '%s\n' "$measure"; } > "$work/measured.html"
-for width in 400 1200; do
-  shoot "file://$work/measured.html" "fits-$width.png" "$width" 900
-  python3 "$colours" "$work/fits-$width.png" '#00FF00' >/dev/null ||
-    { echo "FAILED: the report does not fit a window $width px wide"; exit 1; }
+# The summary may name a path with no room to break in it, as where no
+# cgroup could be made ("cannot make a memory cgroup: /sys/fs/cgroup/...");
+# the same page with such a path in its summary must fit too.
+long=/sys/fs/cgroup/memory/$(printf '%.0s0123456789abcdef' 1 2 3 4 5 6)
+sed "s|<p class=\"summary\">|&$long: Permission denied; |" "$work/measured.html" > "$work/long.html"
+grep -q "$long" "$work/long.html" || { echo "FAILED: the report has no summary paragraph"; exit 1; }
+for page in measured long; do
+  for width in 400 1200; do
+    shoot "file://$work/$page.html" "fits-$page-$width.png" "$width" 900
+    python3 "$colours" "$work/fits-$page-$width.png" '#00FF00' >/dev/null ||
+      { echo "FAILED: the report ($page.html) does not fit a window $width px wide"; exit 1; }
+  done
 done

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <sstream>
 
@@ -170,6 +171,12 @@ struct ReadingCase {
   std::vector<int> closed;
   std::string reason;  // after "NAME: ", the test's folder as "{dir}"; empty: none at all
 };
+
+// The case by its name in a test's name, not as the bytes of its object,
+// which CTest would show in every line of its listing.
+void PrintTo(const ReadingCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class ValidateAndVisualise : public ::testing::TestWithParam<ReadingCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "pcscreen/cp866.h"
@@ -19,6 +20,11 @@ struct Utf8Case {
   std::string utf8;
   std::string cp866;
 };
+
+// The case by its name in a test's name, not as the bytes of its object.
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class Cp866FromUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 

@@ -4,11 +4,16 @@
 // submission kept its folder's promise, and the package's command line.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "judge/default_validation.h"
 #include "judge/options.h"
 #include "judge/package.h"
 #include "judge/package_report.h"
 #include "judge/problem_yaml.h"
+#include "judge/shown_name.h"
+#include "judge/submissions_yaml.h"
+#include "judge/verdict_permission.h"
 
 using namespace judge;
 
@@ -40,7 +45,13 @@ TEST(ProblemYaml, ReadsWhatJudgingNeedsAndSkipsTheRest) {
        "custom", "", 1024, 8, 0},
       {"validator_flags:\nvalidation: ~\nlimits:\n", "default", "", 1024, 8, 0},
       {"validation: custom\r\nlimits:\r\n  memory: 32\r\n", "custom", "", 32, 8, 0},
-      {"validator_flags: a#b 'c'\n...\nvalidation: custom\n", "default", "a#b 'c'", 1024, 8, 0},
+      {"validator_flags: a#b 'c'\n...\n", "default", "a#b 'c'", 1024, 8, 0},
+      // A real parser reads what YAML allows: a value over two lines, an
+      // indented document, anchors and aliases, a byte-order mark.
+      {"validation: custom\n  interactive\n", "custom interactive", "", 1024, 8, 0},
+      {"  validation: custom\n  limits: {memory: &m 64, output: *m}\n", "custom", "", 64, 64, 0},
+      {"\xEF\xBB\xBFvalidator_flags: |\n  case_sensitive\n", "default", "case_sensitive\n", 1024, 8,
+       0},
   };
   for (const auto& c : cases) {
     const ReadConfig read = parseProblemYaml(c.yaml);
@@ -62,25 +73,87 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"limits:\n  memory: 0\n", "line 2: limits.memory"},
       {"limits:\n  time_limit: 0.0001\n", "line 2: limits.time_limit"},
       {"limits:\n  output:\n", "line 2: limits.output: a number expected"},
-      {"limits:\n\tmemory: 1\n", "line 2: a tab in the indentation"},
-      {"validation: custom\n  interactive\n", "line 2: validation goes on over more than one"},
-      {"validation: \"custom\n", "line 1: validation: a quoted value that does not end"},
-      {"validation: 'custom' score\n", "line 1: validation: something after a quoted value"},
-      {"validation: *default\n", "line 1: validation: a value written as '*default'"},
-      {"validator_flags: [a, b]\n", "line 1: validator_flags: a value written as"},
-      {"limits:\n  - memory\n", "line 2: limits: a mapping expected, not a list"},
-      {"limits:\n    memory: 64\n  output: 8\n", "line 3: the indentation does not match"},
-      {"limits:\n  memory: 64\n    more\n", "line 3: limits.memory goes on"},
-      {"limits: {memory: 64\n", "line 1: limits: write the mapping {...} on one line"},
+      {"limits:\n  memory: 64\n    more\n",
+       "line 2: limits.memory: a positive number expected, "
+       "not '64 more'"},
+      {"limits:\n\tmemory: 1\n", "line 2: "},
+      {"validation: 'custom' score\n", "line 1: "},
+      {"validation: *default\n", "line 1: the referenced anchor is not defined"},
+      {"validation: [custom]\n", "line 1: validation: a single value expected"},
+      {"validator_flags: [a, b]\n", "line 1: validator_flags: a single value expected"},
+      {"validator_flags: {a: b}\n", "line 1: validator_flags: a single value expected"},
+      {"limits:\n  - memory\n", "line 2: limits: a mapping expected"},
+      {"limits:\n    memory: 64\n  output: 8\n", "line 3: "},
+      {"limits: {memory: 64\n", "line 2: "},
       {"limits: big\n", "line 1: limits: a mapping expected"},
-      {"- a\n", "line 1: a list where a key was expected"},
-      {"name x\n", "line 1: 'key: value' expected"},
-      {"  name: x\n", "line 1: an indented line before any key"},
-      {"a: 1\n---\nb: 2\n", "line 2: more than one document"},
+      {"- a\n", "line 1: problem.yaml holds no mapping"},
+      {"name x\n", "line 1: problem.yaml holds no mapping"},
+      {"a: 1\n---\nb: 2\n", "line 3: more than one document"},
+      {"validation: custom\nvalidation: default\n", "line 2: validation is given twice"},
+      {"limits:\n  memory: 1\n  memory: 2\n", "line 3: limits.memory is given twice"},
+      {"problem_format_version: 2024-01\n",
+       "line 1: problem_format_version '2024-01': only the formats legacy, 2023-07-draft and "
+       "2025-09 are judged here"},
+      {"problem_format_version: [2025-09]\n", "line 1: problem_format_version: a single value"},
+      {"problem_format_version: 2025-09\nvalidation: custom\n",
+       "line 2: validation is the legacy format's"},
+      {"problem_format_version: 2023-07-draft\nvalidator_flags: case_sensitive\n",
+       "line 2: validator_flags is the legacy format's"},
+      {"problem_format_version: 2025-09\nlimits:\n  time_multiplier: 3\n",
+       "line 3: limits.time_multiplier is the legacy format's"},
+      {"problem_format_version: 2025-09\nlimits:\n  time_multipliers:\n    ac_to_time_limit: 0.5\n",
+       "line 4: limits.time_multipliers.ac_to_time_limit: at least 1 expected"},
+      {"problem_format_version: 2025-09\ntype: [pass-fail, {a: b}]\n",
+       "line 2: type: a list of plain values expected"},
   };
   for (const auto& c : cases) {
     const std::string error = parseProblemYaml(c.yaml).error;
     EXPECT_EQ(0u, error.find(c.error)) << c.yaml << " gave: " << error;
+  }
+  // What would take the parser deep is refused, not a crash, and no
+  // exception of it leaves the reader.
+  for (const std::string& deep :
+       {"limits: " + std::string(100000, '['), "limits: " + std::string(100000, '{'),
+        std::string("\xff\xfe\x00\x01: [", 8)}) {
+    EXPECT_NE("", parseProblemYaml(deep).error);
+    EXPECT_NE("", parseSubmissionsYaml(deep).error);
+  }
+  // A quote that does not end is taken by the parser to the line's end,
+  // and so never as custom validation.
+  EXPECT_NE("custom", parseProblemYaml("validation: \"custom\n").config.validation);
+}
+
+// Each format's keys, and its defaults where it gives none: legacy's
+// multiplier and margin, the newer formats' time_multipliers and
+// resolution, a list of types.
+TEST(ProblemYaml, ReadsEachFormatsKeys) {
+  const struct {
+    const char* yaml;
+    FormatVersion format;
+    double multiplier, margin, resolution;
+    const char* type;
+  } cases[] = {
+      {"", FormatVersion::legacy, 5, 2, 1, "pass-fail"},
+      {"problem_format_version: legacy\nlimits:\n  time_multiplier: 3\n  time_safety_margin: 1.5\n"
+       "  time_multipliers: ignored\n",
+       FormatVersion::legacy, 3, 1.5, 1, "pass-fail"},
+      {"problem_format_version: legacy-icpc\n", FormatVersion::legacy, 5, 2, 1, "pass-fail"},
+      {"problem_format_version: 2023-07-draft\n", FormatVersion::draft2023_07, 2, 1.5, 1,
+       "pass-fail"},
+      {"problem_format_version: '2023-07'\ntype: [pass-fail]\n", FormatVersion::draft2023_07, 2,
+       1.5, 1, "pass-fail"},
+      {"problem_format_version: 2025-09\ntype: [pass-fail, interactive]\nlimits:\n"
+       "  time_multipliers: {ac_to_time_limit: 3, time_limit_to_tle: 2}\n  time_resolution: 0.5\n",
+       FormatVersion::v2025_09, 3, 2, 0.5, "pass-fail interactive"},
+  };
+  for (const auto& c : cases) {
+    const ReadConfig read = parseProblemYaml(c.yaml);
+    ASSERT_EQ("", read.error) << c.yaml;
+    EXPECT_EQ(c.format, read.config.format) << c.yaml;
+    EXPECT_EQ(c.multiplier, read.config.timeMultiplier) << c.yaml;
+    EXPECT_EQ(c.margin, read.config.timeSafetyMargin) << c.yaml;
+    EXPECT_EQ(c.resolution, read.config.timeResolution) << c.yaml;
+    EXPECT_EQ(c.type, read.config.type) << c.yaml;
   }
 }
 
@@ -283,11 +356,16 @@ TEST(PackageVerdict, APromiseIsKeptWhenTheFirstTestNotAcceptedHasItsVerdict) {
   EXPECT_EQ("does not build: x.cc:1: error  [31mmore", broken.details);
 }
 
-TEST(PackageVerdict, TheTimeLimitFromTheAcceptedSubmissionsIsProblemtools) {
+// The smallest multiple of the resolution at least the slowest accepted
+// run times the multiplier, as the formats (and problemtools master) set it.
+TEST(PackageVerdict, TheTimeLimitFromTheAcceptedSubmissionsIsTheFormats) {
   EXPECT_EQ(1, timeLimitFromAccepted(0.004, 5));
-  EXPECT_EQ(1, timeLimitFromAccepted(0.29, 5));
+  EXPECT_EQ(1, timeLimitFromAccepted(0.2, 5));  // 0.2 times 5 is not a hair over 1
+  EXPECT_EQ(2, timeLimitFromAccepted(0.29, 5));
   EXPECT_EQ(2, timeLimitFromAccepted(0.3, 5));
   EXPECT_EQ(4, timeLimitFromAccepted(2, 2));
+  EXPECT_DOUBLE_EQ(0.5, timeLimitFromAccepted(0.2, 2, 0.25));
+  EXPECT_DOUBLE_EQ(0.25, timeLimitFromAccepted(0.001, 2, 0.25));
 }
 
 TEST(PackageVerdict, OnlyExitStatus42AcceptsAnd43Rejects) {
@@ -344,17 +422,37 @@ TEST(PackageReport, RowsSummaryAndJson) {
   EXPECT_EQ("2 submissions: 1 kept, 1 skipped - all as promised\n",
             formatPackageSummary({kept, skipped}, false));
 
-  const std::string json =
-      formatPackageJson({"/p \"q\"", 2.0, ".timelimit", 256, 8, {kept, skipped}, true});
-  for (const char* part :
-       {"\"package\": \"/p \\\"q\\\"\"", "\"time_limit_seconds\": 2.000",
-        "\"time_limit_from\": \".timelimit\"", "\"memory_mib\": 256", "\"all_kept\": true",
-        "{\"submission\": \"accepted/x.cc\", \"expected\": \"AC\", \"got\": \"AC\", \"promise\": "
-        "\"kept\"",
-        "\"got\": null, \"promise\": \"skipped\"",
-        "{\"test\": \"secret/t\", \"verdict\": \"ok\""}) {
-    EXPECT_NE(std::string::npos, json.find(part)) << part << " in " << json;
-  }
+  PackageJson report;
+  report.package = "/p \"q\"\xff";
+  report.timeLimit = 2.0;
+  report.timeLimitFrom = ".timelimit";
+  report.memoryMebibytes = 256;
+  report.outputMebibytes = 8;
+  report.results = {kept, skipped};
+  report.allKept = true;
+  const std::string text = formatPackageJson(report);
+  // JSON, which a raw byte that is not UTF-8 would break.
+  const nlohmann::json json = nlohmann::json::parse(text);
+  EXPECT_EQ("/p \"q\"\xEF\xBF\xBD", json["package"]);
+  EXPECT_EQ(2.0, json["time_limit_seconds"]);
+  EXPECT_EQ(".timelimit", json["time_limit_from"]);
+  EXPECT_EQ(256, json["memory_mib"]);
+  EXPECT_EQ(true, json["all_kept"]);
+  EXPECT_EQ(true, json["data_trusted"]);
+  const nlohmann::json& first = json["submissions"][0];
+  EXPECT_EQ("accepted/x.cc", first["submission"]);
+  EXPECT_EQ("AC", first["expected"]);
+  EXPECT_EQ("AC", first["got"]);
+  EXPECT_EQ("kept", first["promise"]);
+  EXPECT_EQ(nlohmann::json::array({"AC"}), first["rules"][0]["permitted"]);
+  EXPECT_EQ("secret/t", first["tests"][0]["test"]);
+  EXPECT_EQ("ok", first["tests"][0]["verdict"]);
+  EXPECT_TRUE(json["submissions"][1]["got"].is_null());
+  EXPECT_EQ("skipped", json["submissions"][1]["promise"]);
+  // A submission a line, as the rows of a tests folder's report.
+  EXPECT_NE(std::string::npos, text.find("\n    {\"submission\": \"accepted/x.cc\", \"expected\": "
+                                         "\"AC\", \"got\": \"AC\", \"promise\": \"kept\""))
+      << text;
 }
 
 TEST(PackageOptions, APackageIsJudgedWithoutASolution) {
@@ -365,6 +463,19 @@ TEST(PackageOptions, APackageIsJudgedWithoutASolution) {
   EXPECT_TRUE(parsed.options.cpuGiven);
   EXPECT_FALSE(parsed.options.memoryGiven);
 
+  // Options in any order: --package before another takes the folder named
+  // on its own.
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--package", "--verbose", "p"},
+                                             {"--verbose", "--package", "p"},
+                                             {"--package", "p", "--verbose"},
+                                             {"--package", "--verbose", "--html", "h", "p"}}) {
+    parsed = parseOptions(arguments);
+    EXPECT_EQ("", parsed.error) << ::testing::PrintToString(arguments);
+    EXPECT_EQ("p", parsed.options.package) << ::testing::PrintToString(arguments);
+    EXPECT_TRUE(parsed.options.verbose) << ::testing::PrintToString(arguments);
+  }
+
   // A folder with no solution is good only when it turns out a package.
   parsed = parseOptions({"--json", "f", "p"});
   EXPECT_EQ("no '--' before the solution", parsed.error);
@@ -373,12 +484,177 @@ TEST(PackageOptions, APackageIsJudgedWithoutASolution) {
   EXPECT_FALSE(parseOptions({"t", "--", "s"}).packageCandidate);
 
   const std::vector<std::vector<std::string>> bad = {
-      {"--package", "p", "--", "s"},     {"--package", "p", "t"},
-      {"--package", "p", "--files"},     {"--package", "p", "--jobs", "2"},
-      {"--package", "p", "--html", "h"}, {"--package"},
-      {"--verbose", "t", "--", "s"},     {"--package", "p", "--checker", "c"},
+      {"--package", "p", "--", "s"},   {"--package", "p", "t"},
+      {"--package", "p", "--files"},   {"--package", "p", "--jobs", "2"},
+      {"--package", "--verbose"},      {"--package"},
+      {"--package", "p", "--package"}, {"--package", "--", "s"},
+      {"--verbose", "t", "--", "s"},   {"--package", "p", "--checker", "c"},
   };
   for (const auto& arguments : bad) {
     EXPECT_NE("", parseOptions(arguments).error) << ::testing::PrintToString(arguments);
   }
+}
+
+namespace {
+
+std::vector<TestVerdict> verdictsOf(
+    std::initializer_list<std::pair<const char*, const char*>> list) {
+  std::vector<TestVerdict> verdicts;
+  for (const auto& [test, verdict] : list) verdicts.push_back({test, verdict, ""});
+  return verdicts;
+}
+
+}  // namespace
+
+// Every test counts: a folder's rule permits some verdicts on every test
+// and requires one of some on at least one.
+TEST(PackageRules, EachFoldersVerdictsOnEveryTest) {
+  const struct {
+    const char* folder;
+    std::vector<TestVerdict> verdicts;
+    const char* violation;  // empty: kept
+  } cases[] = {
+      {"accepted", verdictsOf({{"sample/1", "AC"}, {"secret/2", "AC"}}), ""},
+      {"accepted", verdictsOf({{"sample/1", "AC"}, {"secret/2", "TLE"}}),
+       "TLE on secret/2, permitted: AC (the rule of accepted/)"},
+      // WA on a small test, running for ever on a large one.
+      {"wrong_answer", verdictsOf({{"secret/3", "WA"}, {"secret/100", "TLE"}}),
+       "TLE on secret/100, permitted: AC, WA (the rule of wrong_answer/)"},
+      {"wrong_answer", verdictsOf({{"secret/3", "AC"}, {"secret/100", "WA"}}), ""},
+      {"wrong_answer", verdictsOf({{"secret/3", "AC"}}),
+       "no WA on any test, one required (the rule of wrong_answer/)"},
+      {"time_limit_exceeded", verdictsOf({{"secret/1", "AC"}, {"secret/2", "TLE"}}), ""},
+      {"time_limit_exceeded", verdictsOf({{"secret/1", "WA"}, {"secret/2", "TLE"}}),
+       "WA on secret/1, permitted: AC, TLE (the rule of time_limit_exceeded/)"},
+      {"run_time_error", verdictsOf({{"secret/1", "RTE"}, {"secret/2", "AC"}}), ""},
+      {"run_time_error", verdictsOf({{"secret/1", "RTE"}, {"secret/2", "TLE"}}),
+       "TLE on secret/2, permitted: AC, RTE (the rule of run_time_error/)"},
+      {"rejected", verdictsOf({{"secret/1", "AC"}, {"secret/2", "WA"}}), ""},
+      {"rejected", verdictsOf({{"secret/1", "AC"}}),
+       "no WA, TLE, RTE on any test, one required (the rule of rejected/)"},
+      {"brute_force", verdictsOf({{"sample/1", "AC"}, {"secret/2", "TLE"}}), ""},
+      {"brute_force", verdictsOf({{"sample/1", "WA"}, {"secret/2", "TLE"}}),
+       "WA on sample/1, permitted: AC, TLE, RTE (the rule of brute_force/)"},
+      // A failed check is no verdict any rule permits.
+      {"rejected", verdictsOf({{"secret/1", "JE"}, {"secret/2", "WA"}}),
+       "JE on secret/1: a failed check, which no rule permits"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<VerdictRule> rule = folderRule(c.folder);
+    ASSERT_TRUE(rule) << c.folder;
+    const RuleCheck check = checkRules({*rule}, c.verdicts);
+    EXPECT_EQ(std::string(c.violation).empty(), check.kept) << c.folder << ": " << check.violation;
+    EXPECT_EQ(c.violation, check.violation) << c.folder;
+  }
+  EXPECT_FALSE(folderRule("partially_accepted"));
+  EXPECT_EQ("AC", promisedText({*folderRule("accepted")}));
+  EXPECT_EQ("TLE", promisedText({*folderRule("time_limit_exceeded")}));
+  EXPECT_EQ("not AC", promisedText({*folderRule("rejected")}));
+  EXPECT_EQ("TLE/RTE", promisedText({*folderRule("brute_force")}));
+}
+
+TEST(PackageRules, GlobsOfSubmissionsAndTests) {
+  const struct {
+    const char* pattern;
+    const char* path;
+    bool covers;
+  } cases[] = {
+      {"accepted", "accepted/x.cc", true},
+      {"accepted/*", "accepted/x.cc", true},
+      {"accepted/*", "wrong_answer/x.cc", false},
+      {"*/x.cc", "accepted/x.cc", true},
+      {"*", "accepted/x.cc", true},
+      {"accepted/*.py", "accepted/x.cc", false},
+      {"accepted/{x,y}.cc", "accepted/y.cc", true},
+      {"accepted/{x,y}.cc", "accepted/z.cc", false},
+      {"secret", "secret/group/x_1", true},
+      {"secret/*-easy", "secret/a-easy/1", true},
+      {"secret/*-easy", "secret/a-hard/1", false},
+      {"sec", "secret/1", false},
+      {"secret/*", "secret/a/b", true},
+      {"secret/a*b", "secret/a/b", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.covers, globCovers(c.pattern, c.path)) << c.pattern << " " << c.path;
+}
+
+// submissions.yaml's rules beside the folders', and a folder's own changed.
+TEST(PackageRules, SubmissionsYamlAddsAndChangesRules) {
+  const SubmissionsYaml file = parseSubmissionsYaml(
+      "accepted/reference.cc:\n  model_solution: true\n"
+      "wrong_answer/wrong.cc:\n  sample:\n    required: [WA]\n  message: Wrong\n"
+      "time_limit_exceeded:\n  permitted: [AC, WA, TLE]\n"
+      "brute_force/every_subset.cc:\n  sample:\n    permitted: [AC]\n  secret:\n"
+      "    required: [TLE]\n");
+  ASSERT_EQ("", file.error);
+  const std::vector<VerdictRule> wrong = rulesOf("wrong_answer/wrong.cc", "wrong_answer", file);
+  ASSERT_EQ(3u, wrong.size());
+  auto judged = [](const std::vector<VerdictRule>& rules, std::vector<TestVerdict> verdicts) {
+    return checkRules(rules, verdicts);
+  };
+  std::vector<TestVerdict> wrongOnSecret = verdictsOf({{"sample/1", "AC"}, {"secret/1", "WA"}});
+  wrongOnSecret[1].judgeMessage = "Wrong answer";
+  EXPECT_EQ(
+      "no WA on any test of sample, one required (submissions.yaml, line 4: "
+      "wrong_answer/wrong.cc, sample)",
+      judged(wrong, wrongOnSecret).violation);
+  std::vector<TestVerdict> wrongOnSample = verdictsOf({{"sample/1", "WA"}, {"secret/1", "AC"}});
+  EXPECT_EQ(
+      "the message \"Wrong\" in no judgemessage.txt (submissions.yaml, line 3: "
+      "wrong_answer/wrong.cc)",
+      judged(wrong, wrongOnSample).violation);
+  wrongOnSample[0].judgeMessage = "Wrong answer";
+  EXPECT_TRUE(judged(wrong, wrongOnSample).kept);
+  // The folder's own rule changed: permitted replaced, required kept.
+  const std::vector<VerdictRule> slow =
+      rulesOf("time_limit_exceeded/x.cc", "time_limit_exceeded", file);
+  EXPECT_TRUE(judged(slow, verdictsOf({{"secret/1", "WA"}, {"secret/2", "TLE"}})).kept);
+  EXPECT_FALSE(judged(slow, verdictsOf({{"secret/1", "WA"}})).kept);
+  const std::vector<VerdictRule> brute =
+      rulesOf("brute_force/every_subset.cc", "brute_force", file);
+  EXPECT_TRUE(judged(brute, verdictsOf({{"sample/1", "AC"}, {"secret/1", "TLE"}})).kept);
+  EXPECT_FALSE(judged(brute, verdictsOf({{"sample/1", "TLE"}, {"secret/1", "TLE"}})).kept);
+  EXPECT_FALSE(judged(brute, verdictsOf({{"sample/1", "AC"}, {"secret/1", "RTE"}})).kept);
+
+  const struct {
+    const char* yaml;
+    const char* error;
+  } bad[] = {
+      {"accepted:\n  permitted: [OK]\n", "line 2: permitted: 'OK' is none of AC, WA, TLE, RTE"},
+      {"accepted:\n  required: {AC: 1}\n", "line 2: required: a list of verdicts expected"},
+      {"accepted: [AC]\n", "line 1: accepted: a mapping expected"},
+      {"accepted:\n  sample:\n    colour: red\n", "line 3: sample: no rule named colour"},
+      {"accepted:\n  use_for_time_limit: maybe\n", "line 2: use_for_time_limit"},
+      {"a: {}\na: {}\n", "line 2: a is given twice"},
+      {"- accepted\n", "line 1: submissions.yaml holds no mapping"},
+      {"accepted: {permitted: [AC]\n", "line 2: "},
+  };
+  for (const auto& c : bad) {
+    const std::string error = parseSubmissionsYaml(c.yaml).error;
+    EXPECT_EQ(0u, error.find(c.error)) << c.yaml << " gave: " << error;
+  }
+}
+
+// A name from a package cannot act on a terminal or break the JSON.
+TEST(PackageContents, NamesAreShownSafe) {
+  EXPECT_EQ("secret/a?[2J?b", shownName("secret/a\x1b[2J\nb"));
+  EXPECT_EQ("x??y", shownName("x\xc2\x9by"));  // a C1 control
+  EXPECT_EQ("?", shownName("\xff"));
+  EXPECT_EQ("colour é", shownName("colour é"));
+}
+
+// The default validation reads both files as streams: a token longer
+// than it reads whole is compared byte by byte.
+TEST(DefaultValidation, ComparesTokensOfAnyLength) {
+  const std::string longToken(3 * LONGEST_TOKEN + 5, 'a');
+  std::string other = longToken;
+  other.back() = 'b';
+  const DefaultValidationFlags plain;
+  EXPECT_TRUE(validateByTokens(longToken + "\n1\n", longToken + " 1", plain).accepted);
+  EXPECT_FALSE(validateByTokens(longToken + "\n", other + "\n", plain).accepted);
+  EXPECT_FALSE(validateByTokens(longToken + "\n", longToken + "a\n", plain).accepted);
+  EXPECT_FALSE(validateByTokens(longToken + "a\n", longToken + "\n", plain).accepted);
+  const DefaultVerdict cut = validateByTokens(longToken + "\n", "a\n", plain);
+  EXPECT_FALSE(cut.accepted);
+  EXPECT_NE(std::string::npos, cut.message.find("expected \"aaaa")) << cut.message;
 }

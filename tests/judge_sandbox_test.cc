@@ -895,6 +895,25 @@ TEST_F(BoxedJudge, AJudgeWithoutRootMakesEveryBoxItAsksFor) {
   }
 }
 
+// A judge built where the user nobody cannot reach it (a kit under root's
+// home, 0700) is run as nobody from a copy, called by the copy's path: it
+// must name itself as the judge does, since every message the tests compare
+// begins with that name.
+TEST(ProgramsForNobody, ACopyOfAProgramOutOfReachNamesItselfAsTheProgram) {
+  if (!root()) GTEST_SKIP() << "skipped: only root runs a program as nobody from a copy";
+  TempDir closed;  // mkdtemp's 0700: out of nobody's reach
+  const std::string judge = closed.file("judge");
+  fs::copy_file(JUDGE, judge);
+  const std::string copy = runnableByNobody(judge);
+  EXPECT_NE(judge, copy);
+  RunOptions asNobody;
+  asNobody.unprivileged = true;
+  asNobody.argv0 = copy;
+  const auto result = run(copy, {"--no-such-option"}, asNobody);
+  EXPECT_EQ(2, result.exitStatus) << result.err;
+  EXPECT_EQ(0u, result.err.find("judge: unknown option '--no-such-option'\n")) << result.err;
+}
+
 // A fork shares its parent's pages until either writes them: they are in
 // memory once.
 TEST_F(BoxedJudge, PagesSharedAfterAForkCountOnce) {
@@ -1211,7 +1230,7 @@ TEST_F(BoxedJudge, TheTraceTellsEveryNamespaceMountAndCgroupStep) {
         "box 1: hand the keeper a run: ",
         "box 1 keeper: start ",
         "box 1 program: unshare an IPC namespace of its own",
-        "box 1 program: take fresh keyrings",
+        "box 1 program: empty the keyrings",
         "box 1 program: exec ",
         // Once the program has ended, before the keeper reports its end.
         "box 1 keeper: umount /dev/shm",

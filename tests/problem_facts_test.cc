@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "problem/test_format.h"
 #include "solution/count_edges.h"
 #include "testgen/graph.h"
 #include "testgen/random_source.h"
-#include "validator/test_format.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ TEST(ProblemFacts, TheLargestTestIsTheLargestEveryProgramTakes) {
                               testgen::colourLine(*graph);
   EXPECT_EQ(problem::LARGEST_TEST_BYTES, largest.size());
   EXPECT_LT(largest.size(), problem::TEST_READ_LIMIT);
-  EXPECT_TRUE(validator::checkTest(largest).valid);
+  EXPECT_TRUE(problem::checkTest(largest).valid);
   EXPECT_TRUE(solution::countDifferentColourEdges(largest).valid);
 
   const std::string tooLarge = completeTest(MAX_VERTICES + 1);
-  const validator::CheckedTest refused = validator::checkTest(tooLarge);
+  const problem::CheckedTest refused = problem::checkTest(tooLarge);
   EXPECT_FALSE(refused.valid);
   EXPECT_EQ("the number of vertices is " + std::to_string(MAX_VERTICES + 1) + ", more than " +
                 std::to_string(MAX_VERTICES),
@@ -52,16 +52,16 @@ TEST(ProblemFacts, TheLargestTestIsTheLargestEveryProgramTakes) {
 }
 
 TEST(ProblemFacts, TheAnswerRangeIsTheEdgesOfTheLargestCompleteGraph) {
-  const validator::CheckedTest complete = validator::checkTest(completeTest(MAX_VERTICES));
+  const problem::CheckedTest complete = problem::checkTest(completeTest(MAX_VERTICES));
   ASSERT_TRUE(complete.valid) << describe(complete.fault);
   EXPECT_EQ(MAX_ANSWER, complete.edges);
 
-  EXPECT_TRUE(validator::checkAnswer("0\r\n").valid);
-  const validator::CheckedAnswer most = validator::checkAnswer(std::to_string(MAX_ANSWER) + "\r\n");
+  EXPECT_TRUE(problem::checkAnswer("0\r\n").valid);
+  const problem::CheckedAnswer most = problem::checkAnswer(std::to_string(MAX_ANSWER) + "\r\n");
   EXPECT_TRUE(most.valid);
   EXPECT_EQ(MAX_ANSWER, most.value);
-  const validator::CheckedAnswer beyond =
-      validator::checkAnswer(std::to_string(MAX_ANSWER + 1) + "\r\n");
+  const problem::CheckedAnswer beyond =
+      problem::checkAnswer(std::to_string(MAX_ANSWER + 1) + "\r\n");
   EXPECT_FALSE(beyond.valid);
   EXPECT_EQ("line 1, column 1: the number of edges is " + std::to_string(MAX_ANSWER + 1) +
                 ", more than " + std::to_string(MAX_ANSWER),

@@ -2,11 +2,11 @@
 // words of the first fault in what it does not.
 #include <gtest/gtest.h>
 
-#include "validator/test_format.h"
+#include "problem/test_format.h"
 
-using validator::checkAnswer;
-using validator::checkTest;
-using validator::LineEnds;
+using problem::checkAnswer;
+using problem::checkTest;
+using problem::LineEnds;
 
 namespace {
 

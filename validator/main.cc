@@ -23,7 +23,7 @@
 #include "platform/posix/posix_process_start.h"
 #include "platform/posix/posix_system.h"
 #include "platform/standard_streams.h"
-#include "validator/test_format.h"
+#include "problem/test_format.h"
 #include "validator/test_reading.h"
 
 namespace {
@@ -59,7 +59,7 @@ int icpc(const std::string& name, platform::ErrorStream& err) {
     err.write(name + ": cannot read standard input\n");
     return 1;  // neither valid nor invalid: the validation itself failed
   }
-  const validator::CheckedTest test = validator::checkTest(bytes, validator::LineEnds::lfOnly);
+  const problem::CheckedTest test = problem::checkTest(bytes, problem::LineEnds::lfOnly);
   if (!test.valid) {
     err.write(describe(test.fault) + "\n");
     return 43;
@@ -81,7 +81,7 @@ int byHand(const std::string& name, const std::vector<std::string>& names,
       return 2;
     }
   }
-  const validator::CheckedTest test = validator::checkTest(bytes[0]);
+  const problem::CheckedTest test = problem::checkTest(bytes[0]);
   if (!test.valid) {
     err.write(shown[0] + ": " + describe(test.fault) + "\n");
     return 1;
@@ -94,7 +94,7 @@ int byHand(const std::string& name, const std::vector<std::string>& names,
       " with ends of different colours\n";
   if (!out.write(summary) || !out.flush()) return cannotWrite(name, err);
   if (names.size() == 1) return 0;
-  const validator::CheckedAnswer answer = validator::checkAnswer(bytes[1]);
+  const problem::CheckedAnswer answer = problem::checkAnswer(bytes[1]);
   if (!answer.valid) {
     err.write(shown[1] + ": " + describe(answer.fault) + "\n");
     return 1;

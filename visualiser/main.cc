@@ -64,14 +64,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const validator::CheckedTest test = validator::checkTest(bytes[0]);
+  const problem::CheckedTest test = problem::checkTest(bytes[0]);
   if (!test.valid) {
     err.write(program + ": " + shown[0] + " is not a test: " + describe(test.fault) + "\n");
     return 1;
   }
   std::optional<std::int64_t> answer;
   if (names.size() == 2) {
-    const validator::CheckedAnswer read = validator::checkAnswer(bytes[1]);
+    const problem::CheckedAnswer read = problem::checkAnswer(bytes[1]);
     if (!read.valid) {
       err.write(program + ": " + shown[1] + " is not an answer: " + describe(read.fault) + "\n");
       return 1;

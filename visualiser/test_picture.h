@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "validator/test_format.h"
+#include "problem/test_format.h"
 
 namespace visualiser {
 
@@ -34,7 +34,7 @@ inline constexpr const char* VERTEX_COLOURS[3] = {"#E69F00", "#56B4E9", "#009E73
 
 // The picture of a valid test. title names it in the caption; answer is the
 // answer file's number, when there is one.
-std::string renderTestSvg(const validator::CheckedTest& test, std::string_view title,
+std::string renderTestSvg(const problem::CheckedTest& test, std::string_view title,
                           std::optional<std::int64_t> answer = std::nullopt);
 
 // Text made safe for XML: the five special characters escaped; control

@@ -83,6 +83,9 @@ using sandbox::ProcessTree;
 using sandbox::RunRegistry;
 
 constexpr double SAMPLE_SECONDS = 0.01;
+// The descriptors made room for at the start (each job's box and cgroup
+// hold about twenty).
+constexpr rlim_t RESERVED_DESCRIPTORS = 1024;
 constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t interruptedBy = 0;
@@ -348,9 +351,22 @@ thread_local UnboxedCgroup unboxedCgroup;
 bool unboxedCgroupsRefused = false;
 std::string unboxedCgroupRefusal;
 
+// Grows the descriptor table while this process has one thread: the kernel
+// grows a table that threads share only after an RCU grace period, and
+// every thread that opens a file meanwhile waits (tens of milliseconds,
+// again at each doubling, while --jobs N makes its boxes side by side).
+void reserveDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2) return;
+  const rlim_t highest = std::min(limit.rlim_cur, RESERVED_DESCRIPTORS) - 1;
+  const int reserved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+  if (reserved >= 0) ::close(reserved);
+}
+
 class PosixProcessRunner final : public ProcessRunner {
  public:
   PosixProcessRunner() {
+    reserveDescriptors();
     // Nothing the programs start can leave their tree: orphans come here.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Inherited as ignored, SIGCHLD would have the kernel reap the children

@@ -49,7 +49,8 @@ int openRegularAt(int at, const std::string& name, const std::string& path, Link
     ::close(fd);
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: a regular file's reads never wait on it, and the
+  // judge alone reads this one.
   if (examined) *examined = info;
   return fd;
 }

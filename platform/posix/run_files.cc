@@ -44,7 +44,9 @@ Descriptor openFor(const std::string& path, bool writing, std::string& failure) 
     failure = std::string(writing ? "cannot create " : "cannot open ") + name + ": " + wrong;
     return Descriptor();
   }
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  // The program gets the file as an ordinary one. The open set no other
+  // flag that F_SETFL changes, so none is read first.
+  ::fcntl(fd.get(), F_SETFL, 0);
   return fd;
 }
 

@@ -199,9 +199,14 @@ std::string runnableByNobody(const std::string& program) {
   std::string copy = program;
   if (!nobodyCanRun(program)) {
     static CopiesFolder folder;
-    copy = folder.path() + "/" + std::to_string(runnable.size()) + "-" +
-           std::filesystem::path(program).filename().string();
+    // Under its own name, in a folder of its own: a program names itself
+    // in its messages as it was called, and the judge knows a checker's
+    // protocol by its name.
+    const std::string own = folder.path() + "/" + std::to_string(runnable.size());
+    copy = own + "/" + std::filesystem::path(program).filename().string();
     std::error_code error;
+    if (::mkdir(own.c_str(), 0755) != 0 || ::chmod(own.c_str(), 0755) != 0)
+      throw std::runtime_error("cannot make a folder for " + program + " that nobody can reach");
     std::filesystem::copy_file(program, copy, error);
     if (error || ::chmod(copy.c_str(), 0755) != 0)
       throw std::runtime_error("cannot copy " + program +

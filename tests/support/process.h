@@ -73,8 +73,10 @@ bool childSucceeds(const std::function<bool()>& step);
 
 // The program, or a copy of it that the user nobody can run: a build under
 // a folder closed to others (root's home, 0700 on Debian) is out of that
-// user's reach. The copies live in one folder made for them, removed when
-// the test program ends. run() takes it by itself for an unprivileged run.
+// user's reach. A copy keeps the program's file name, so that it names
+// itself as the program does. The copies live in one folder made for them,
+// removed when the test program ends. run() takes it by itself for an
+// unprivileged run.
 std::string runnableByNobody(const std::string& program);
 
 struct TerminalRun {

@@ -1,5 +1,6 @@
 // The exact format of a test of the problem, as testgen writes it for sizes
-// 0 to 100, and of its answer file; the one judge of what a test may be.
+// 0 to 100, and of its answer file; the one judge of what a test may be, by
+// which validate holds a file to it and visualise and the judge read one.
 //
 //   n                       0 to 100, no sign, no leading zeros
 //   c c ... c               n lines of n cells 0 or 1, each followed by one
@@ -19,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace validator {
+namespace problem {
 
 // Where the first departure from the format is, counted from 1, and what it
 // is. The column counts bytes.
@@ -57,4 +58,4 @@ CheckedAnswer checkAnswer(std::string_view bytes);
 // "line 3, column 5: expected 0 or 1, found 'x'"
 std::string describe(const Fault& fault);
 
-}  // namespace validator
+}  // namespace problem

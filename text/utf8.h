@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace pcscreen {
+namespace text {
 
 // The length of the UTF-8 character at text[at]: 1 for an ASCII byte
 // (control bytes included, for the caller to judge), 2 to 4 for a whole,
@@ -15,4 +15,4 @@ namespace pcscreen {
 // cut-off byte, an overlong form, a surrogate, a code point past U+10FFFF.
 std::size_t utf8CharacterAt(std::string_view text, std::size_t at);
 
-}  // namespace pcscreen
+}  // namespace text

@@ -1,6 +1,6 @@
-#include "pcscreen/utf8.h"
+#include "text/utf8.h"
 
-namespace pcscreen {
+namespace text {
 
 std::size_t utf8CharacterAt(std::string_view text, std::size_t at) {
   const auto byte = static_cast<unsigned char>(text[at]);
@@ -26,4 +26,4 @@ std::size_t utf8CharacterAt(std::string_view text, std::size_t at) {
   return length;
 }
 
-}  // namespace pcscreen
+}  // namespace text

@@ -1,4 +1,4 @@
-#include "validator/test_format.h"
+#include "problem/test_format.h"
 
 #include <cstdio>
 #include <optional>
@@ -6,11 +6,8 @@
 
 #include "problem/problem_facts.h"
 
-namespace validator {
+namespace problem {
 namespace {
-
-using problem::MAX_ANSWER;
-using problem::MAX_VERTICES;
 
 // Reads the bytes in order, knowing the line and column of each, and turns
 // the first departure from the format into a Fault.
@@ -150,7 +147,7 @@ CheckedTest checkTest(std::string_view bytes, LineEnds lineEnds) {
   Reader in(bytes, lineEnds);
   CheckedTest result;
   const auto size = in.number("the number of vertices (0 to " + std::to_string(MAX_VERTICES) + ")",
-                              problem::MAX_VERTICES_DIGITS);
+                              MAX_VERTICES_DIGITS);
   faultIfAbove(in, size, MAX_VERTICES, "the number of vertices");
   in.expectLineEnd();
   if (in.failed()) return invalid(in.fault());
@@ -214,7 +211,7 @@ CheckedTest checkTest(std::string_view bytes, LineEnds lineEnds) {
 CheckedAnswer checkAnswer(std::string_view bytes) {
   Reader in(bytes);
   // No test has more edges than the complete graph of the largest.
-  const auto value = in.number("the number of edges", problem::MAX_ANSWER_DIGITS);
+  const auto value = in.number("the number of edges", MAX_ANSWER_DIGITS);
   faultIfAbove(in, value, MAX_ANSWER, "the number of edges");
   in.expectLineEnd();
   if (!in.failed() && !in.atEnd()) in.fail("the end of the file after the number");
@@ -227,4 +224,4 @@ std::string describe(const Fault& fault) {
          fault.message;
 }
 
-}  // namespace validator
+}  // namespace problem
