@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fuzz/require.h"
-#include "platform/cgroup_files.h"
+#include "sandbox/cgroup_files.h"
 
 using fuzzing::require;
-using platform::CgroupMembership;
-using platform::CgroupMount;
+using sandbox::CgroupMembership;
+using sandbox::CgroupMount;
 
 namespace {
 
@@ -66,13 +66,13 @@ std::string joined(const std::vector<std::string>& parts, char separator) {
 }
 
 void checkNumbers(std::string_view text) {
-  const std::optional<std::uint64_t> number = platform::parseCgroupNumber(text);
+  const std::optional<std::uint64_t> number = sandbox::parseCgroupNumber(text);
   require(number == digitsValue(withoutLineEnd(text)));
   if (number) {
-    require(platform::parseCgroupNumber(std::to_string(*number)) == number);
-    require(platform::parseCgroupNumber(std::to_string(*number) + "\n") == number);
+    require(sandbox::parseCgroupNumber(std::to_string(*number)) == number);
+    require(sandbox::parseCgroupNumber(std::to_string(*number) + "\n") == number);
   }
-  const std::optional<std::uint64_t> limit = platform::parseCgroupLimit(text);
+  const std::optional<std::uint64_t> limit = sandbox::parseCgroupLimit(text);
   require(limit == (withoutLineEnd(text) == "max" ? std::optional(LARGEST) : number));
 
   for (const std::string_view key : {"oom_kill", "usage_usec", "oom", "max"}) {
@@ -84,17 +84,17 @@ void checkNumbers(std::string_view text) {
           space == std::string_view::npos ? std::nullopt : digitsValue(line.substr(space + 1));
       break;
     }
-    const std::optional<std::uint64_t> value = platform::parseCgroupKey(text, key);
+    const std::optional<std::uint64_t> value = sandbox::parseCgroupKey(text, key);
     require(value == expected);
     if (value) {
       const std::string line = std::string(key) + " " + std::to_string(*value) + "\n";
-      require(platform::parseCgroupKey("other 1\n" + line + line, key) == value);
+      require(sandbox::parseCgroupKey("other 1\n" + line + line, key) == value);
     }
   }
 }
 
 void checkLists(std::string_view text) {
-  const std::vector<std::string> controllers = platform::parseCgroupControllers(text);
+  const std::vector<std::string> controllers = sandbox::parseCgroupControllers(text);
   std::string letters;
   for (const std::string& controller : controllers) {
     require(!controller.empty() && controller.find(' ') == std::string::npos);
@@ -103,9 +103,9 @@ void checkLists(std::string_view text) {
   std::string expected(withoutLineEnd(text));
   std::erase(expected, ' ');
   require(letters == expected);
-  require(platform::parseCgroupControllers(joined(controllers, ' ') + "\n") == controllers);
+  require(sandbox::parseCgroupControllers(joined(controllers, ' ') + "\n") == controllers);
 
-  const std::optional<std::vector<int>> procs = platform::parseCgroupProcs(text);
+  const std::optional<std::vector<int>> procs = sandbox::parseCgroupProcs(text);
   if (procs) {
     require(procs->size() == linesOf(text).size());
     std::string written;
@@ -113,7 +113,7 @@ void checkLists(std::string_view text) {
       require(id > 0);
       written += std::to_string(id) + "\n";
     }
-    require(platform::parseCgroupProcs(written) == procs);
+    require(sandbox::parseCgroupProcs(written) == procs);
   }
 }
 
@@ -159,8 +159,8 @@ std::string escaped(const std::string& path) {
 void checkPath(const std::string& path) {
   // Each parent is shorter, so that a walk up always ends.
   std::string child = path;
-  for (std::optional<std::string> parent = platform::parentCgroup(child); parent;
-       parent = platform::parentCgroup(child)) {
+  for (std::optional<std::string> parent = sandbox::parentCgroup(child); parent;
+       parent = sandbox::parentCgroup(child)) {
     require(parent->size() < child.size() && child.rfind(*parent, 0) == 0);
     require(path[0] != '/' || (*parent)[0] == '/');
     child = *parent;
@@ -168,7 +168,7 @@ void checkPath(const std::string& path) {
 }
 
 void checkCgroups(std::string_view text) {
-  const auto memberships = platform::parseProcCgroup(text);
+  const auto memberships = sandbox::parseProcCgroup(text);
   std::vector<std::string> paths;
   if (memberships) {
     require(memberships->size() == linesOf(text).size());
@@ -182,11 +182,11 @@ void checkCgroups(std::string_view text) {
                  ":" + membership.path + "\n";
       paths.push_back(membership.path);
     }
-    const auto again = platform::parseProcCgroup(written);
+    const auto again = sandbox::parseProcCgroup(written);
     require(again && same(*again, *memberships));
   }
 
-  const std::vector<CgroupMount> mounts = platform::parseCgroupMounts(text);
+  const std::vector<CgroupMount> mounts = sandbox::parseCgroupMounts(text);
   require(mounts.size() <= linesOf(text).size());
   std::string written;
   for (const CgroupMount& mount : mounts) {
@@ -202,11 +202,11 @@ void checkCgroups(std::string_view text) {
     paths.push_back(mount.root);
     paths.push_back(mount.mountPoint);
   }
-  require(same(platform::parseCgroupMounts(written), mounts));
+  require(same(sandbox::parseCgroupMounts(written), mounts));
 
   for (const CgroupMount& mount : mounts) {
     for (const std::string& path : paths) {
-      const std::optional<std::string> folder = platform::cgroupFolder(mount, path);
+      const std::optional<std::string> folder = sandbox::cgroupFolder(mount, path);
       if (mount.root == "/" && !path.empty() && path.front() == '/') require(folder.has_value());
       if (folder) require(folder->rfind(mount.mountPoint, 0) == 0);
     }
@@ -221,7 +221,7 @@ void checkName(std::string_view name) {
     expected = expected && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                             (c >= '0' && c <= '9') || c == '-' || c == '_');
   }
-  require(platform::validCgroupName(name) == expected);
+  require(sandbox::validCgroupName(name) == expected);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // are a record as it came off the socket, and the makings of one to send.
 //
 // A record read has its fields in range (a known kind and step, no negative
-// CPU or memory) and is written back to the very bytes it was read from; any
+// CPU or memory, a path's index or -1) and is written back to the very bytes it was read from; any
 // other length is no record. A record made of the bytes' fields, written,
 // reads back as itself.
 #include <cstdint>
@@ -12,19 +12,20 @@
 #include <string_view>
 
 #include "fuzz/require.h"
-#include "platform/keeper_report.h"
+#include "sandbox/keeper_report.h"
 
 using fuzzing::require;
-using platform::BoxStep;
-using platform::KEEPER_REPORT_SIZE;
-using platform::KeeperReport;
+using sandbox::BoxStep;
+using sandbox::KEEPER_REPORT_SIZE;
+using sandbox::KeeperReport;
 
 namespace {
 
 bool same(const KeeperReport& a, const KeeperReport& b) {
   return a.kind == b.kind && a.waitStatus == b.waitStatus && a.error == b.error &&
          a.step == b.step && a.cpuMicroseconds == b.cpuMicroseconds &&
-         a.maxResidentKibibytes == b.maxResidentKibibytes;
+         a.maxResidentKibibytes == b.maxResidentKibibytes && a.takenFiles == b.takenFiles &&
+         a.item == b.item;
 }
 
 std::string encoded(const KeeperReport& report) {
@@ -34,21 +35,22 @@ std::string encoded(const KeeperReport& report) {
 }
 
 void checkRead(std::string_view bytes) {
-  const std::optional<KeeperReport> report = platform::decodeKeeperReport(bytes);
+  const std::optional<KeeperReport> report = sandbox::decodeKeeperReport(bytes);
   if (!report) return;
   require(bytes.size() == KEEPER_REPORT_SIZE);
   const auto kind = static_cast<std::int32_t>(report->kind);
   const auto step = static_cast<std::int32_t>(report->step);
   require(kind >= 1 && kind <= 5);
   require(step >= 0 && step < static_cast<std::int32_t>(BoxStep::count));
-  require(platform::boxStepName(report->step) != "an unknown step");
+  require(sandbox::boxStepName(report->step) != "an unknown step");
   require(report->cpuMicroseconds >= 0 && report->maxResidentKibibytes >= 0);
+  require(report->item >= -1);
   require(encoded(*report) == bytes);
 }
 
 // A record within range from the bytes, taken as its fields.
 KeeperReport reportFrom(const std::uint8_t* data, std::size_t size) {
-  unsigned char fields[32] = {};
+  unsigned char fields[40] = {};
   std::memcpy(fields, data, std::min(size, sizeof fields));
   auto field = [&](int at, int bytes) {
     std::uint64_t value = 0;
@@ -62,6 +64,9 @@ KeeperReport reportFrom(const std::uint8_t* data, std::size_t size) {
   report.step = static_cast<BoxStep>(field(12, 4) % static_cast<std::uint64_t>(BoxStep::count));
   report.cpuMicroseconds = static_cast<std::int64_t>(field(16, 8) >> 1);
   report.maxResidentKibibytes = static_cast<std::int64_t>(field(24, 8) >> 1);
+  report.takenFiles = static_cast<std::int32_t>(field(32, 4));
+  // An index of a path, or -1 for none.
+  report.item = static_cast<std::int32_t>(field(36, 4) & 0x7fffffff) - 1;
   return report;
 }
 
@@ -73,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first record's worth of bytes, and a record followed by the rest.
   if (size > KEEPER_REPORT_SIZE) {
     checkRead(bytes.substr(0, KEEPER_REPORT_SIZE));
-    require(!platform::decodeKeeperReport(bytes));
+    require(!sandbox::decodeKeeperReport(bytes));
   }
   const KeeperReport report = reportFrom(data, size);
   const std::string written = encoded(report);
-  const std::optional<KeeperReport> read = platform::decodeKeeperReport(written);
+  const std::optional<KeeperReport> read = sandbox::decodeKeeperReport(written);
   require(read && same(*read, report));
   for (std::size_t cut = 0; cut < KEEPER_REPORT_SIZE; ++cut)
-    require(!platform::decodeKeeperReport(std::string_view(written).substr(0, cut)));
-  require(!platform::decodeKeeperReport(written + std::string(bytes.substr(0, 1))) || size == 0);
+    require(!sandbox::decodeKeeperReport(std::string_view(written).substr(0, cut)));
+  require(!sandbox::decodeKeeperReport(written + std::string(bytes.substr(0, 1))) || size == 0);
   return 0;
 }

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fuzz/require.h"
-#include "platform/proc_stat.h"
+#include "sandbox/proc_stat.h"
 
 using fuzzing::require;
-using platform::ProcessStat;
+using sandbox::ProcessStat;
 
 namespace {
 
@@ -47,7 +47,7 @@ bool same(const std::optional<ProcessStat>& a, const std::optional<ProcessStat>&
 }
 
 void checkStat(std::string_view line) {
-  const std::optional<ProcessStat> stat = platform::parseProcessStat(line);
+  const std::optional<ProcessStat> stat = sandbox::parseProcessStat(line);
   const std::size_t open = line.find('('), close = line.rfind(')');
   if (!stat) return;
   require(open != std::string_view::npos && close != std::string_view::npos && open <= close);
@@ -75,12 +75,12 @@ void checkStat(std::string_view line) {
   // Another name, and more fields, change nothing.
   const std::string renamed =
       std::string(line.substr(0, open)) + "(a) (b" + std::string(line.substr(close));
-  require(same(platform::parseProcessStat(renamed), stat));
-  require(same(platform::parseProcessStat(std::string(line) + " 1 -2 x\n"), stat));
+  require(same(sandbox::parseProcessStat(renamed), stat));
+  require(same(sandbox::parseProcessStat(std::string(line) + " 1 -2 x\n"), stat));
 }
 
 void checkChildren(std::string_view text) {
-  const std::vector<int> children = platform::parseChildren(text);
+  const std::vector<int> children = sandbox::parseChildren(text);
   const std::vector<std::string_view> all = words(text);
   std::size_t at = 0;
   std::string written;
@@ -93,7 +93,7 @@ void checkChildren(std::string_view text) {
     ++at;
     written += std::to_string(pid) + " ";
   }
-  require(platform::parseChildren(written + "\n") == children);
+  require(sandbox::parseChildren(written + "\n") == children);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 //
 // The program and everything it starts are one tree, and nothing it starts
 // can leave it. A boxed run (ChildCommand::boxed) is a box of its own where
-// the machine allows one (platform/posix/box.h): new namespaces, the system
+// the machine allows one (sandbox/box.h): new namespaces, the system
 // read-only, no file of the caller's but those it is shown, an unprivileged
 // user, and a cgroup whose CPU, memory and process count the kernel keeps.
 // A run without a box (not asked for, or none to be had) of a program that

@@ -109,17 +109,19 @@ flat_program() {  # flat_program FOLDER BUILD SOURCE... (paths from the current 
 }
 # Every header and source of the libraries under the programs: the build
 # links them as an archive, so that the program takes what it uses alone.
-# The judge's running of programs (platform_runner and process_records in
-# platform/CMakeLists.txt) is no part of a validator, and needs newer system
-# headers than a judge host may have: its sources and headers stay out.
-runner_only=" $(sed -n '/^kit_library(\(platform_runner\|process_records\) /,/)/p' \
-  platform/CMakeLists.txt | { grep -o '[a-z_/]*\.cc' || true; } | sed 's/\.cc$//' | tr '\n' ' ')"
-[[ $runner_only == *posix_process_runner* ]] || die "no runner sources in platform/CMakeLists.txt"
+# The judge's running of programs (platform_runner in
+# platform/posix/CMakeLists.txt, and the sandbox/ it runs them in) is no part
+# of a validator, and needs newer system headers than a judge host may have:
+# its sources and headers stay out.
+runner_only=" $(sed -n '/^kit_library(platform_runner /,/)/p' platform/posix/CMakeLists.txt |
+  { grep -o '[a-z_]*\.cc' || true; } | sed 's/\.cc$//' | tr '\n' ' ')"
+[[ $runner_only == *posix_process_runner* ]] ||
+  die "no runner sources in platform/posix/CMakeLists.txt"
 library=()
 for source in checklib/* pcscreen/* text/* platform/* platform/posix/*; do
   [[ $source == *.h || $source == *.cc ]] || continue
-  stem=${source#platform/}
-  [[ $source == platform/* && $runner_only == *" ${stem%.*} "* ]] && continue
+  stem=$(basename "$source")
+  [[ $source == platform/posix/* && $runner_only == *" ${stem%.*} "* ]] && continue
   library+=("$source")
 done
 # The validator's sources, its command line's answers (cli/) among them,

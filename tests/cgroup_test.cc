@@ -2,7 +2,7 @@
 // cgroups, made, filled by real processes, measured, killed and removed,
 // wherever this machine lets the test make them (root, or a delegated v2
 // subtree); elsewhere those tests are skipped and say why.
-#include "platform/posix/cgroup.h"
+#include "sandbox/cgroup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/cgroup_files.h"
+#include "sandbox/cgroup_files.h"
 
 namespace {
 
-using platform::BoxCgroup;
-using platform::CgroupChoice;
-using platform::CgroupMount;
-using platform::CgroupUsage;
+using sandbox::BoxCgroup;
+using sandbox::CgroupChoice;
+using sandbox::CgroupMount;
+using sandbox::CgroupUsage;
 
 constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
@@ -66,8 +66,8 @@ TEST(CgroupFiles, ReadsNumbersAndLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
-    EXPECT_EQ(c.number, platform::parseCgroupNumber(c.text));
-    EXPECT_EQ(c.limit, platform::parseCgroupLimit(c.text));
+    EXPECT_EQ(c.number, sandbox::parseCgroupNumber(c.text));
+    EXPECT_EQ(c.limit, sandbox::parseCgroupLimit(c.text));
   }
 }
 
@@ -101,26 +101,26 @@ TEST(CgroupFiles, ReadsOneKeyOfAKeyedFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " in \"" << c.text << '"');
-    EXPECT_EQ(c.value, platform::parseCgroupKey(c.text, c.key));
+    EXPECT_EQ(c.value, sandbox::parseCgroupKey(c.text, c.key));
   }
 }
 
 TEST(CgroupFiles, ReadsProcsAndControllers) {
-  EXPECT_EQ(std::vector<int>{}, platform::parseCgroupProcs(""));
-  EXPECT_EQ((std::vector<int>{1, 234, 56789}), platform::parseCgroupProcs("1\n234\n56789\n"));
-  EXPECT_EQ((std::vector<int>{7}), platform::parseCgroupProcs("7"));
+  EXPECT_EQ(std::vector<int>{}, sandbox::parseCgroupProcs(""));
+  EXPECT_EQ((std::vector<int>{1, 234, 56789}), sandbox::parseCgroupProcs("1\n234\n56789\n"));
+  EXPECT_EQ((std::vector<int>{7}), sandbox::parseCgroupProcs("7"));
   for (const char* bad : {"0\n", "-3\n", "x\n", "1\n\n2\n", "2147483648\n", " 4\n"}) {
-    EXPECT_EQ(std::nullopt, platform::parseCgroupProcs(bad)) << bad;
+    EXPECT_EQ(std::nullopt, sandbox::parseCgroupProcs(bad)) << bad;
   }
   EXPECT_EQ((std::vector<std::string>{"cpuset", "cpu", "io", "memory", "pids"}),
-            platform::parseCgroupControllers("cpuset cpu io memory pids\n"));
-  EXPECT_EQ(std::vector<std::string>{}, platform::parseCgroupControllers("\n"));
-  EXPECT_EQ(std::vector<std::string>{"hugetlb"}, platform::parseCgroupControllers("hugetlb"));
+            sandbox::parseCgroupControllers("cpuset cpu io memory pids\n"));
+  EXPECT_EQ(std::vector<std::string>{}, sandbox::parseCgroupControllers("\n"));
+  EXPECT_EQ(std::vector<std::string>{"hugetlb"}, sandbox::parseCgroupControllers("hugetlb"));
 }
 
 TEST(CgroupFiles, ReadsTheCgroupsOfAProcess) {
   // A v1 machine with a named hierarchy, and the unified line.
-  const auto mixed = platform::parseProcCgroup(
+  const auto mixed = sandbox::parseProcCgroup(
       "9:name=systemd:/\n4:memory:/process_api/91a2\n2:cpu,cpuacct:/a:b\n0::/\n");
   ASSERT_TRUE(mixed);
   ASSERT_EQ(4u, mixed->size());
@@ -134,18 +134,18 @@ TEST(CgroupFiles, ReadsTheCgroupsOfAProcess) {
   EXPECT_EQ("/", (*mixed)[3].path);
 
   const auto unified =
-      platform::parseProcCgroup("0::/user.slice/user-1000.slice/user@1000.service/app.slice\n");
+      sandbox::parseProcCgroup("0::/user.slice/user-1000.slice/user@1000.service/app.slice\n");
   ASSERT_TRUE(unified);
   ASSERT_EQ(1u, unified->size());
   EXPECT_EQ("/user.slice/user-1000.slice/user@1000.service/app.slice", (*unified)[0].path);
 
   for (const char* bad : {"0:/\n", "x::/\n", "0::\n", "0::relative\n", "\n", "4:memory:/a\n\n"}) {
-    EXPECT_EQ(std::nullopt, platform::parseProcCgroup(bad)) << bad;
+    EXPECT_EQ(std::nullopt, sandbox::parseProcCgroup(bad)) << bad;
   }
 }
 
 TEST(CgroupFiles, FindsTheCgroupMounts) {
-  const auto mounts = platform::parseCgroupMounts(
+  const auto mounts = sandbox::parseCgroupMounts(
       "32 23 0:29 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
       "33 32 0:30 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid shared:9 - cgroup cgroup "
       "rw,cpu,cpuacct\n"
@@ -192,24 +192,24 @@ TEST(CgroupFiles, MapsACgroupToItsFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(c.folder, platform::cgroupFolder(c.mount, c.path));
+    EXPECT_EQ(c.folder, sandbox::cgroupFolder(c.mount, c.path));
   }
 }
 
 TEST(CgroupFiles, TellsParentsAndNames) {
-  EXPECT_EQ("/a", platform::parentCgroup("/a/b"));
-  EXPECT_EQ("/", platform::parentCgroup("/a"));
-  EXPECT_EQ("/user.slice", platform::parentCgroup("/user.slice/user-1000.slice/"));
-  EXPECT_EQ(std::nullopt, platform::parentCgroup("/"));
-  EXPECT_EQ(std::nullopt, platform::parentCgroup(""));
+  EXPECT_EQ("/a", sandbox::parentCgroup("/a/b"));
+  EXPECT_EQ("/", sandbox::parentCgroup("/a"));
+  EXPECT_EQ("/user.slice", sandbox::parentCgroup("/user.slice/user-1000.slice/"));
+  EXPECT_EQ(std::nullopt, sandbox::parentCgroup("/"));
+  EXPECT_EQ(std::nullopt, sandbox::parentCgroup(""));
   for (const char* good : {"cgkit-judge-123-4", "a", "A_b-9"}) {
-    EXPECT_TRUE(platform::validCgroupName(good)) << good;
+    EXPECT_TRUE(sandbox::validCgroupName(good)) << good;
   }
   for (const char* bad : {"", ".", "..", "a/b", "memory.max", "a b", "tab\t", "line\n", "ж"}) {
-    EXPECT_FALSE(platform::validCgroupName(bad)) << bad;
+    EXPECT_FALSE(sandbox::validCgroupName(bad)) << bad;
   }
-  EXPECT_TRUE(platform::validCgroupName(std::string(200, 'x')));
-  EXPECT_FALSE(platform::validCgroupName(std::string(201, 'x')));
+  EXPECT_TRUE(sandbox::validCgroupName(std::string(200, 'x')));
+  EXPECT_FALSE(sandbox::validCgroupName(std::string(201, 'x')));
 }
 
 // ---- Real cgroups ----

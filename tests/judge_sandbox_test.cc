@@ -1185,4 +1185,89 @@ TEST_F(BoxedJudge, TheFilesARunMayMakeAreBounded) {
   }
 }
 
+// The lines of the trace on the judge's standard error, in their order.
+std::vector<std::string> traceLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream text(err);
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind("cgkit trace: ", 0) == 0) lines.push_back(line.substr(13));
+  }
+  return lines;
+}
+
+// With CGKIT_TRACE set, the judge's standard error tells every namespace,
+// mount and cgroup step of each run as it is taken: the box's namespaces
+// and user maps, each tree held and shown, the box's own file systems, the
+// root entered, the program's own namespaces and its exec, what the run
+// left mounted afresh, and the cgroup's folders, limits and resets. Without
+// it, nothing of the kind.
+TEST_F(BoxedJudge, TheTraceTellsEveryNamespaceMountAndCgroupStep) {
+  generate({5, 6});
+  for (const bool unprivileged : asWhom()) {
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    launch.environment = {"CGKIT_TRACE=1"};
+    // A solution that changes /tmp, /dev/shm and its working folder, which
+    // are then mounted afresh for the next test.
+    const Judged judged = judge({"--wall-limit", "20"}, hostile("leave-modes"), launch);
+    const std::string who = unprivileged ? "as nobody\n" : "";
+    ASSERT_EQ("exit 0: ok ok", outcome(judged)) << who << judged.out << judged.err;
+    const std::vector<std::string> lines = traceLines(judged.err);
+    std::vector<std::string> expected = {
+        "box 1: clone a keeper in new user, PID, mount, network, IPC and UTS namespaces",
+        "box 1: write \"deny\" to /proc/",
+        "box 1: write \"1000 ",
+        "box 1 keeper: join a session keyring of its own",
+        "box 1 keeper: make every mount private under /",
+        "box 1 keeper: hold read-only /usr",
+        "box 1 keeper: take the box's user and group, 1000",
+        "box 1 keeper: mount tmpfs on /",
+        "box 1 keeper: mount tmpfs on /dev",
+        "box 1 keeper: mount proc on /proc",
+        "box 1 keeper: show /usr",
+        "box 1 keeper: pivot_root into /",
+        "box 1: ready",
+        "box 1: hand the keeper a run: ",
+        "box 1 keeper: start ",
+        "box 1 program: unshare an IPC namespace of its own",
+        "box 1 program: empty the keyrings",
+        "box 1 program: exec ",
+        // Once the program has ended, before the keeper reports its end.
+        "box 1 keeper: umount /dev/shm",
+        "box 1 keeper: umount /tmp",
+        "box 1 keeper: mount tmpfs on /tmp",
+        "box 1: the program ended: wait status 0",
+        "box 1: hand the keeper a run: ",
+    };
+    if (cgroupsAllowed() && !unprivileged) {
+      // Made and limited before the box; reset before the second run.
+      expected.insert(expected.begin(), {"cgroup: mkdir /", "cgroup: write "});
+      expected.insert(expected.end() - 1, "cgroup: write ");
+    } else {
+      // A cgroup where this user may have one, or why there is none.
+      EXPECT_NE(
+          std::find_if(lines.begin(), lines.end(),
+                       [](const std::string& line) { return line.rfind("cgroup: ", 0) == 0; }),
+          lines.end())
+          << who << judged.err;
+    }
+    // The program's start is told while the keeper goes on: in no order
+    // with the keeper's lines.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "box 1: the program started"), lines.end())
+        << who << judged.err;
+    // Each in its order, from where the one before was found.
+    std::size_t at = 0;
+    for (const std::string& start : expected) {
+      while (at < lines.size() && lines[at].rfind(start, 0) != 0) ++at;
+      EXPECT_LT(at, lines.size()) << who << "no \"" << start << "...\" in its place among:\n"
+                                  << judged.err;
+      if (at == lines.size()) break;
+      ++at;
+    }
+  }
+  const Judged quiet = judge({"--wall-limit", "20"}, hostile("leave-modes"));
+  EXPECT_EQ("exit 0: ok ok", outcome(quiet)) << quiet.out << quiet.err;
+  EXPECT_EQ(std::vector<std::string>{}, traceLines(quiet.err)) << quiet.err;
+}
+
 }  // namespace

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/keeper_report.h"
-#include "platform/proc_stat.h"
+#include "sandbox/keeper_report.h"
+#include "sandbox/proc_stat.h"
 
-using namespace platform;
+using namespace sandbox;
 
 namespace {
 
@@ -75,6 +75,8 @@ TEST(KeeperReport, CrossesTheSocketWhole) {
   report.step = BoxStep::startSolution;
   report.cpuMicroseconds = 5'000'000'123;
   report.maxResidentKibibytes = 262144;
+  report.takenFiles = 5;
+  report.item = 7;
   unsigned char bytes[KEEPER_REPORT_SIZE];
   encodeKeeperReport(report, bytes);
   const std::string text(reinterpret_cast<const char*>(bytes), sizeof bytes);
@@ -86,6 +88,8 @@ TEST(KeeperReport, CrossesTheSocketWhole) {
   EXPECT_EQ(report.step, decoded->step);
   EXPECT_EQ(report.cpuMicroseconds, decoded->cpuMicroseconds);
   EXPECT_EQ(report.maxResidentKibibytes, decoded->maxResidentKibibytes);
+  EXPECT_EQ(report.takenFiles, decoded->takenFiles);
+  EXPECT_EQ(report.item, decoded->item);
 
   // Anything but a whole record from a keeper is no record.
   EXPECT_FALSE(decodeKeeperReport(text.substr(0, text.size() - 1)));
@@ -99,6 +103,18 @@ TEST(KeeperReport, CrossesTheSocketWhole) {
   std::string badStep = text;
   badStep[16] = static_cast<char>(BoxStep::count);
   EXPECT_FALSE(decodeKeeperReport(badStep));
+  // The path of a failed step is an index, or -1 for none.
+  for (const std::int32_t item : {-1, 0, 1 << 30}) {
+    report.item = item;
+    encodeKeeperReport(report, bytes);
+    const auto read =
+        decodeKeeperReport(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    ASSERT_TRUE(read.has_value()) << item;
+    EXPECT_EQ(item, read->item);
+  }
+  report.item = -2;
+  encodeKeeperReport(report, bytes);
+  EXPECT_FALSE(decodeKeeperReport(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)));
 }
 
 }  // namespace

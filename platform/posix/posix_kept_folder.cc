@@ -8,32 +8,13 @@
 #include <cerrno>
 
 #include "platform/kept_folder.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/folder_entries.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/write_all.h"
 
 namespace platform {
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // The descriptor, no longer closed here.
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 int openFolderAt(int at, const std::string& name) {
   int fd;
@@ -54,12 +35,10 @@ bool isEmptyFolder(int fd, bool& empty) {
     return false;
   }
   empty = true;
-  errno = 0;
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") empty = false;
-  }
-  const int error = errno;
+  const int error = forEachEntry(entries, [&](const dirent&) {
+    empty = false;
+    return false;
+  });
   ::closedir(entries);
   errno = error;
   return error == 0;
@@ -111,8 +90,8 @@ class PosixKeptFolder final : public KeptFolder {
         return false;
       }
     }
-    if (::close(out.release()) != 0) {
-      failure = "cannot write " + shown(relative) + ": " + errnoText(errno);
+    if (const int error = out.close()) {
+      failure = "cannot write " + shown(relative) + ": " + errnoText(error);
       return false;
     }
     return true;

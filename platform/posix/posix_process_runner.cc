@@ -5,7 +5,7 @@
 // regular file or a device (a folder, a FIFO that would block, a socket) is
 // the runner's failure naming it, never a hang and never the program's.
 //
-// Boxed runs (platform/posix/box.h, platform/posix/cgroup.h). Each thread
+// Boxed runs (sandbox/box.h, sandbox/cgroup.h). Each thread
 // keeps a box and a cgroup, made at its first boxed run and kept while the
 // program, its arguments, its folder and its limits stay the same. A run
 // hands the box its streams; the program joins the cgroup, so the kernel
@@ -59,18 +59,28 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/posix/box.h"
-#include "platform/posix/cgroup.h"
-#include "platform/posix/cpu_time.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/posix_errors.h"
-#include "platform/posix/process_tree.h"
 #include "platform/posix/program_file.h"
 #include "platform/posix/run_files.h"
+#include "sandbox/box.h"
+#include "sandbox/cgroup.h"
+#include "sandbox/cpu_time.h"
+#include "sandbox/process_tree.h"
+#include "sandbox/trace.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
+
+using sandbox::Box;
+using sandbox::BoxCgroup;
+using sandbox::BoxSettings;
+using sandbox::CgroupUsage;
+using sandbox::KeeperReport;
+using sandbox::ProcessTree;
+using sandbox::RunRegistry;
 
 constexpr double SAMPLE_SECONDS = 0.01;
 // The descriptors made room for at the start (each job's box and cgroup
@@ -126,7 +136,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
   const ChildLimits& limits = command.limits;
   if (limits.cpuSeconds > 0) {
-    const rlimit cpu = cpuBackstop(limits.cpuSeconds);
+    const rlimit cpu = sandbox::cpuBackstop(limits.cpuSeconds);
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
   // An output of exactly the limit is within it: one byte more is not.
@@ -490,7 +500,7 @@ class PosixProcessRunner final : public ProcessRunner {
     if (slot.cgroup) settings.cgroupJoinCount = slot.cgroup->joinDescriptors().size();
     std::string failure;
     std::unique_ptr<Box> made;
-    if (command.scratchWorkingDirectory || giveToBox(command.workingDirectory, failure)) {
+    if (command.scratchWorkingDirectory || sandbox::giveToBox(command.workingDirectory, failure)) {
       made = Box::start(settings, failure);
     }
     std::lock_guard<std::mutex> lock(refusalMutex);
@@ -525,7 +535,8 @@ class PosixProcessRunner final : public ProcessRunner {
       return outcome;
     }
     const ChildLimits& limits = command.limits;
-    if ((!command.scratchWorkingDirectory && !giveToBox(command.workingDirectory, failure)) ||
+    if ((!command.scratchWorkingDirectory &&
+         !sandbox::giveToBox(command.workingDirectory, failure)) ||
         !files.makeBoxCopies(command, failure)) {
       outcome.how = ChildOutcome::runnerFailed;
       outcome.failure = failure;
@@ -629,10 +640,9 @@ class PosixProcessRunner final : public ProcessRunner {
       case KeeperReport::Kind::started:
         break;
     }
-    slot.drop();
     outcome.how = ChildOutcome::runnerFailed;
-    outcome.failure = "the box failed " + std::string(boxStepName(report->step)) + ": " +
-                      errnoText(report->error);
+    outcome.failure = "the box failed " + box.describe(*report);
+    slot.drop();
     return outcome;
   }
 
@@ -654,7 +664,7 @@ class PosixProcessRunner final : public ProcessRunner {
     };
     if (kept.cgroup) {
       // The last run's zombies hold tasks of the cgroup until reaped.
-      reapOrphans(runs_);
+      sandbox::reapOrphans(runs_);
       if (!kept.cgroup->reset(why)) return fail("cannot make the run's cgroup afresh: " + why);
     } else {
       {
@@ -716,7 +726,12 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     char* const* envArray = command.environment ? envp.data() : environ;
 
-    int report[2];
+    if (sandbox::tracing()) {
+      sandbox::trace("runner: start " + program + " without a box, " +
+                     (cgroup ? "in the cgroup " + cgroup->folders()[0] : std::string("sampled")));
+    }
+    int ends[2];
+    Descriptor reportIn, reportOut;  // the child's report of why it could not start
     pid_t pid = -1;
     // A run that is being started is never taken for an orphan of another;
     // the fork itself, slow in a large process, holds no lock.
@@ -724,13 +739,11 @@ class PosixProcessRunner final : public ProcessRunner {
       std::lock_guard<std::mutex> lock(runs_.mutex());
       ++runs_.starting();
     }
-    if (::pipe2(report, O_CLOEXEC) == 0) {
-      pid = spawn(command, argv.data(), envArray, files.streams(), report[1],
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+      reportIn.reset(ends[0]);
+      reportOut.reset(ends[1]);
+      pid = spawn(command, argv.data(), envArray, files.streams().data(), reportOut.get(),
                   cgroup ? &cgroup->joinDescriptors() : nullptr);
-      if (pid < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-      }
     }
     const int startErrno = errno;
     {
@@ -745,13 +758,13 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     // Both sides set the group, so that it exists before it is signalled.
     ::setpgid(pid, pid);
-    ::close(report[1]);
+    reportOut.reset();
     int execError = 0;
     ssize_t got;
     do {
-      got = ::read(report[0], &execError, sizeof execError);
+      got = ::read(reportIn.get(), &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
+    reportIn.reset();
 
     ProcessTree tree(pid, runs_);
     bool memoryLimitHit = false;
@@ -797,7 +810,8 @@ class PosixProcessRunner final : public ProcessRunner {
   void watch(const ChildCommand& command, ProcessTree& tree, BoxCgroup* cgroup, double start,
              ChildOutcome& outcome, bool& memoryLimitHit) {
     const ChildLimits& limits = command.limits;
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, tree.leader(), 0));
+    const Descriptor leader(static_cast<int>(::syscall(SYS_pidfd_open, tree.leader(), 0)));
+    const int pidfd = leader.get();
     for (;;) {
       const int ready = pause(pidfd, limits, start, outcome.killed, outcome);
       if (outcome.how == ChildOutcome::runnerFailed) break;
@@ -836,7 +850,6 @@ class PosixProcessRunner final : public ProcessRunner {
         }
       }
     }
-    if (pidfd >= 0) ::close(pidfd);
   }
 
   // Whether the leader has ended, leaving it unreaped.
@@ -869,7 +882,7 @@ class PosixProcessRunner final : public ProcessRunner {
     } else if (cgroup) {
       emptied = killThrough(*cgroup, tree.leader());
       takeCgroupUsage(*cgroup, outcome, memoryLimitHit);
-      reapOrphans(runs_);
+      sandbox::reapOrphans(runs_);
     } else {
       tree.killAll(outcome.cpuSeconds, outcome.peakMemoryBytes);
     }
@@ -894,7 +907,8 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.failure = "processes of the run would not die";
       return false;
     }
-    outcome.cpuSeconds = std::max(outcome.cpuSeconds, secondsOf(usage) + tree.reapedSeconds());
+    outcome.cpuSeconds =
+        std::max(outcome.cpuSeconds, sandbox::secondsOf(usage) + tree.reapedSeconds());
     outcome.peakMemoryBytes =
         std::max(outcome.peakMemoryBytes, static_cast<std::uint64_t>(usage.ru_maxrss) * 1024);
     if (status) *status = waitStatus;

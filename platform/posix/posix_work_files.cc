@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/posix/folder_entries.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/write_all.h"
 #include "platform/work_files.h"
@@ -138,18 +139,8 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
     return false;
   }
   bool copied = true;
-  while (copied) {
-    errno = 0;
-    const dirent* entry = ::readdir(entries);
-    if (!entry) {
-      if (errno != 0) {
-        failure = "cannot read the folder " + fromPath + ": " + errnoText(errno);
-        copied = false;
-      }
-      break;
-    }
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  const int error = forEachEntry(entries, [&](const dirent& entry) {
+    const std::string name = entry.d_name;
     const std::string source = fromPath + "/" + name, target = toPath + "/" + name;
     const int at = ::dirfd(entries);
     struct stat info;
@@ -184,19 +175,24 @@ bool copyInto(int from, int to, const std::string& fromPath, const std::string& 
       if (inner < 0) {
         failure = "cannot open the folder " + source + ": " + errnoText(errno);
         copied = false;
-        break;
+        return false;
       }
       const int made = makeFolderCopy(to, name, info.st_mode, target, failure);
       if (made < 0) {
         ::close(inner);
         copied = false;
-        break;
+        return false;
       }
       copied = copyInto(inner, made, source, target, failure);
     } else {
       failure = source + " is " + kindOf(info.st_mode);
       copied = false;
     }
+    return copied;
+  });
+  if (error != 0) {
+    failure = "cannot read the folder " + fromPath + ": " + errnoText(error);
+    copied = false;
   }
   ::closedir(entries);
   ::close(to);
@@ -279,37 +275,37 @@ bool scanFolder(DIR* entries, const std::string& top, std::vector<WayDown>& way,
   WayDown& here = way.back();
   const int fd = ::dirfd(entries);
   here.scanned = true;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(entries);
-    if (!entry) {
-      if (errno == 0) return true;
-      failure = "cannot read " + pathOnTheWay(top, way, "") + ": " + errnoText(errno);
-      return false;
-    }
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool folder = entry->d_type == DT_DIR;
+  bool removed = true;
+  const int error = forEachEntry(entries, [&](const dirent& entry) {
+    const std::string name = entry.d_name;
+    bool folder = entry.d_type == DT_DIR;
     if (!folder) {
-      if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
-      const int error = errno;
+      if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+      const int refusal = errno;
       // Linux says EISDIR of a folder, POSIX EPERM, which may also be a
       // file that cannot go.
       struct stat info;
-      folder = error == EISDIR ||
-               (error == EPERM && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      folder = refusal == EISDIR ||
+               (refusal == EPERM && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISDIR(info.st_mode));
       if (!folder) {
-        failure = "cannot remove " + pathOnTheWay(top, way, name) + ": " + errnoText(error);
+        failure = "cannot remove " + pathOnTheWay(top, way, name) + ": " + errnoText(refusal);
+        removed = false;
         return false;
       }
     }
     here.subfolders.push_back(name);
     if (here.subfolders.size() == SUBFOLDER_BATCH) {
       here.scanned = false;
-      return true;
+      return false;
     }
+    return true;
+  });
+  if (error != 0) {
+    failure = "cannot read " + pathOnTheWay(top, way, "") + ": " + errnoText(error);
+    return false;
   }
+  return removed;
 }
 
 // Removes everything in the folder whose list is open as entries (taken),
@@ -518,21 +514,9 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 
 std::optional<std::vector<std::string>> folderEntries(const std::string& path,
                                                       std::string& failure) {
-  DIR* entries = ::opendir(path.c_str());
-  if (!entries) {
-    failure = "cannot read the folder " + path + ": " + errnoText(errno);
-    return std::nullopt;
-  }
   std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(entries);
-    if (!entry) break;
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  const int error = errno;
-  ::closedir(entries);
+  const int error =
+      forEachEntry(path.c_str(), [&](const dirent& entry) { names.emplace_back(entry.d_name); });
   if (error != 0) {
     failure = "cannot read the folder " + path + ": " + errnoText(error);
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/child_process.h"
+#include "platform/posix/folder_entries.h"
 #include "platform/posix/posix_errors.h"
 
 namespace platform {
@@ -19,19 +20,15 @@ namespace {
 // Whether the kernel was taught formats of its own (binfmt_misc: a jar run
 // by Java, a foreign machine's program through an emulator): then a file
 // that is neither ELF nor a script may still run, and only exec can tell.
+// A folder that cannot be read through tells of none.
 bool formatsRegistered() {
-  DIR* folder = ::opendir("/proc/sys/fs/binfmt_misc");
-  if (!folder) return false;
   bool any = false;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != ".." && name != "register" && name != "status") {
-      any = true;
-      break;
-    }
-  }
-  ::closedir(folder);
-  return any;
+  const int error = forEachEntry("/proc/sys/fs/binfmt_misc", [&](const dirent& entry) {
+    const std::string_view name = entry.d_name;
+    any = name != "register" && name != "status";
+    return !any;
+  });
+  return error == 0 && any;
 }
 
 // Why the file at the path cannot be executed, as exec would say it (0

@@ -15,29 +15,25 @@
 namespace platform {
 namespace {
 
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 // Opens a file for the program, or says why it could not. A file to read is
 // opened without blocking, so that a FIFO with no writer never hangs the
 // runner, and must be a regular file or a device.
-int openFor(const std::string& path, bool writing, std::string& failure) {
+Descriptor openFor(const std::string& path, bool writing, std::string& failure) {
   const char* name = path.empty() ? "/dev/null" : path.c_str();
-  int fd;
+  int opened;
   do {
-    fd = writing ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666)
-                 : ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+    opened = writing ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666)
+                     : ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (opened < 0 && errno == EINTR);
+  Descriptor fd(opened);
+  if (!fd.valid()) {
     failure =
         std::string(writing ? "cannot create " : "cannot open ") + name + ": " + errnoText(errno);
-    return -1;
+    return fd;
   }
   struct stat info;
   const char* wrong = nullptr;
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(fd.get(), &info) != 0) {
     wrong = "it cannot be examined";
   } else if (S_ISDIR(info.st_mode)) {
     wrong = "it is a folder";
@@ -46,12 +42,11 @@ int openFor(const std::string& path, bool writing, std::string& failure) {
   }
   if (wrong) {
     failure = std::string(writing ? "cannot create " : "cannot open ") + name + ": " + wrong;
-    ::close(fd);
-    return -1;
+    return Descriptor();
   }
   // The program gets the file as an ordinary one. The open set no other
   // flag that F_SETFL changes, so none is read first.
-  ::fcntl(fd, F_SETFL, 0);
+  ::fcntl(fd.get(), F_SETFL, 0);
   return fd;
 }
 
@@ -91,24 +86,23 @@ int copyBytes(int from, int to, std::uint64_t limit, std::uint64_t& copied) {
 }
 
 // A memory file holding a copy of what fd holds, sealed against every
-// change: -1 with failure set when it cannot be made.
-int sealedCopy(int fd, const std::string& name, std::string& failure) {
-  const int copy = ::memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (copy < 0) {
+// change: none with failure set when it cannot be made.
+Descriptor sealedCopy(int fd, const std::string& name, std::string& failure) {
+  Descriptor copy(::memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!copy.valid()) {
     failure = "cannot make a copy of " + name + ": " + errnoText(errno);
-    return -1;
+    return copy;
   }
   std::uint64_t copied = 0;
-  int error = copyBytes(fd, copy, 0, copied);
-  if (error == 0 &&
-      (::lseek(copy, 0, SEEK_SET) != 0 ||
-       ::fcntl(copy, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)) {
+  int error = copyBytes(fd, copy.get(), 0, copied);
+  if (error == 0 && (::lseek(copy.get(), 0, SEEK_SET) != 0 ||
+                     ::fcntl(copy.get(), F_ADD_SEALS,
+                             F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)) {
     error = errno;
   }
   if (error != 0) {
     failure = "cannot make a copy of " + name + ": " + errnoText(error);
-    ::close(copy);
-    return -1;
+    return Descriptor();
   }
   return copy;
 }
@@ -120,8 +114,8 @@ bool RunFiles::openStreams(const ChildCommand& command, std::string& failure) {
                                  &command.standardError};
   for (int i = 0; i < 3; ++i) {
     streams_[i] = openFor(*paths[i], i > 0, failure);
-    if (streams_[i] < 0) {
-      closeAll();
+    if (!streams_[i].valid()) {
+      for (Descriptor& stream : streams_) stream.reset();
       return false;
     }
   }
@@ -129,47 +123,45 @@ bool RunFiles::openStreams(const ChildCommand& command, std::string& failure) {
 }
 
 bool RunFiles::makeBoxCopies(const ChildCommand& command, std::string& failure) {
-  if (isRegular(streams_[0])) {
-    const int copy = sealedCopy(streams_[0], command.standardInput, failure);
-    if (copy < 0) return false;
-    ::close(streams_[0]);
-    streams_[0] = copy;
+  if (isRegular(streams_[0].get())) {
+    Descriptor copy = sealedCopy(streams_[0].get(), command.standardInput, failure);
+    if (!copy.valid()) return false;
+    streams_[0] = std::move(copy);
   }
   const char* names[3] = {"", "output", "error"};
   for (int i = 1; i < 3; ++i) {
     // /dev/null stays itself: nothing of the caller's shows through it.
-    if (!isRegular(streams_[i])) continue;
+    if (!isRegular(streams_[i].get())) continue;
     // No MFD_ALLOW_SEALING: the program cannot seal it against its own
     // copying out.
-    const int memory = ::memfd_create(names[i], MFD_CLOEXEC);
-    if (memory < 0) {
+    Descriptor memory(::memfd_create(names[i], MFD_CLOEXEC));
+    if (!memory.valid()) {
       failure = std::string("cannot make the program's ") + names[i] + " file: " + errnoText(errno);
       return false;
     }
-    targets_[i] = streams_[i];
-    streams_[i] = memory;
+    targets_[i] = std::move(streams_[i]);
+    streams_[i] = std::move(memory);
   }
   for (const auto& [name, path] : command.placedFiles) {
-    const int fd = openFor(path, false, failure);
-    if (fd < 0) return false;
-    placed_.push_back(fd);
-    if (!isRegular(fd)) {
+    placed_.push_back(openFor(path, false, failure));
+    if (!placed_.back().valid()) return false;
+    if (!isRegular(placed_.back().get())) {
       failure = "cannot open " + path + ": it is not a regular file";
       return false;
     }
   }
   for (const auto& [name, path] : command.takenFiles) {
-    const int fd = openFor(path, true, failure);
-    if (fd < 0) return false;
-    taken_.push_back(fd);
+    taken_.push_back(openFor(path, true, failure));
+    if (!taken_.back().valid()) return false;
   }
   return true;
 }
 
 std::vector<int> RunFiles::boxDescriptors() const {
-  std::vector<int> all(streams_, streams_ + 3);
-  all.insert(all.end(), placed_.begin(), placed_.end());
-  all.insert(all.end(), taken_.begin(), taken_.end());
+  std::vector<int> all;
+  for (const Descriptor& stream : streams_) all.push_back(stream.get());
+  for (const Descriptor& fd : placed_) all.push_back(fd.get());
+  for (const Descriptor& fd : taken_) all.push_back(fd.get());
   return all;
 }
 
@@ -178,15 +170,16 @@ bool RunFiles::copyOutputsOut(const ChildCommand& command, std::uint64_t limit, 
   largest = 0;
   bool copiedAll = true;
   for (int i = 1; i < 3; ++i) {
-    if (targets_[i] < 0) {
-      if (i == 1 && isRegular(streams_[1])) largest = sizeOf(streams_[1]);
+    const int stream = streams_[i].get();
+    if (!targets_[i].valid()) {
+      if (i == 1 && isRegular(stream)) largest = sizeOf(stream);
       continue;
     }
     std::uint64_t copied = 0;
-    const int error = ::lseek(streams_[i], 0, SEEK_SET) == 0
-                          ? copyBytes(streams_[i], targets_[i], limit, copied)
+    const int error = ::lseek(stream, 0, SEEK_SET) == 0
+                          ? copyBytes(stream, targets_[i].get(), limit, copied)
                           : errno;
-    if (i == 1) largest = sizeOf(streams_[1]);
+    if (i == 1) largest = sizeOf(stream);
     if (error != 0 && copiedAll) {
       failure = std::string("cannot copy out the program's ") + (i == 1 ? "output" : "errors") +
                 ": " + errnoText(error);
@@ -196,7 +189,7 @@ bool RunFiles::copyOutputsOut(const ChildCommand& command, std::uint64_t limit, 
   // The box's keeper wrote the taken files, each up to the limit and a byte.
   for (std::size_t i = 0; i < taken_.size(); ++i) {
     if (taken & (std::int32_t{1} << i)) {
-      largest = std::max(largest, sizeOf(taken_[i]));
+      largest = std::max(largest, sizeOf(taken_[i].get()));
     } else if (::unlink(command.takenFiles[i].second.c_str()) != 0 && errno != ENOENT &&
                copiedAll) {
       failure = "cannot remove " + command.takenFiles[i].second + ": " + errnoText(errno);
@@ -206,32 +199,19 @@ bool RunFiles::copyOutputsOut(const ChildCommand& command, std::uint64_t limit, 
   return copiedAll;
 }
 
-void RunFiles::closeStreams() {
-  for (int& fd : streams_) closeFd(fd);
-}
-
-void RunFiles::closeAll() {
-  closeStreams();
-  for (int& fd : targets_) closeFd(fd);
-  for (int& fd : placed_) closeFd(fd);
-  for (int& fd : taken_) closeFd(fd);
-  placed_.clear();
-  taken_.clear();
-}
-
 bool placeFilesIn(const ChildCommand& command, std::string& failure) {
   for (const auto& [name, path] : command.placedFiles) {
-    const int from = openFor(path, false, failure);
-    if (from < 0) return false;
+    const Descriptor from = openFor(path, false, failure);
+    if (!from.valid()) return false;
     const std::string target = command.workingDirectory + "/" + name;
-    const int to =
-        isRegular(from)
+    Descriptor to(
+        isRegular(from.get())
             ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
-            : -1;
+            : -1);
     std::uint64_t copied = 0;
-    int error = to < 0 ? (isRegular(from) ? errno : EINVAL) : copyBytes(from, to, 0, copied);
-    if (to >= 0 && ::close(to) != 0 && error == 0) error = errno;
-    ::close(from);
+    int error = !to.valid() ? (isRegular(from.get()) ? errno : EINVAL)
+                            : copyBytes(from.get(), to.get(), 0, copied);
+    if (const int closing = to.close(); closing != 0 && error == 0) error = closing;
     if (error != 0) {
       failure = "cannot copy " + path + " to " + target + ": " + errnoText(error);
       return false;
@@ -245,21 +225,14 @@ bool takeFilesOut(const ChildCommand& command, std::uint64_t limit, std::uint64_
   largest = 0;
   for (const auto& [name, path] : command.takenFiles) {
     const std::string written = command.workingDirectory + "/" + name;
-    const int from = ::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (from < 0 || !isRegular(from)) {
-      if (from >= 0) ::close(from);
-      continue;
-    }
-    const int to = openFor(path, true, failure);
-    if (to < 0) {
-      ::close(from);
-      return false;
-    }
+    const Descriptor from(::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!from.valid() || !isRegular(from.get())) continue;
+    Descriptor to = openFor(path, true, failure);
+    if (!to.valid()) return false;
     std::uint64_t copied = 0;
-    int error = copyBytes(from, to, limit, copied);
+    int error = copyBytes(from.get(), to.get(), limit, copied);
     largest = std::max(largest, copied);
-    ::close(from);
-    if (::close(to) != 0 && error == 0) error = errno;
+    if (const int closing = to.close(); closing != 0 && error == 0) error = closing;
     if (error != 0) {
       failure = "cannot copy " + written + " to " + path + ": " + errnoText(error);
       return false;

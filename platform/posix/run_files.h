@@ -10,22 +10,19 @@
 // bounded by the output limit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
 // Descriptors the runner opened for a run, closed when it goes.
 class RunFiles {
  public:
-  RunFiles() = default;
-  RunFiles(const RunFiles&) = delete;
-  RunFiles& operator=(const RunFiles&) = delete;
-  ~RunFiles() { closeAll(); }
-
   // Opens the command's standard streams: the input to read (a regular
   // file or a device; a folder, a FIFO that would block or a socket is the
   // runner's failure naming it), the outputs created. False with failure.
@@ -43,14 +40,15 @@ class RunFiles {
   bool copyOutputsOut(const ChildCommand& command, std::uint64_t limit, std::int32_t taken,
                       std::uint64_t& largest, std::string& failure);
 
-  const int* streams() const { return streams_; }
-  void closeStreams();
-  void closeAll();
+  // The standard streams' descriptors, for the child.
+  std::array<int, 3> streams() const {
+    return {streams_[0].get(), streams_[1].get(), streams_[2].get()};
+  }
 
  private:
-  int streams_[3] = {-1, -1, -1};
-  int targets_[3] = {-1, -1, -1};  // a box's outputs: the caller's files the copies go to
-  std::vector<int> placed_, taken_;
+  Descriptor streams_[3];
+  Descriptor targets_[3];  // a box's outputs: the caller's files the copies go to
+  std::vector<Descriptor> placed_, taken_;
 };
 
 // Unboxed: the placed files copied into the working folder, before the run.

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/proc_stat.h"
+#include "sandbox/proc_stat.h"
 
 namespace testing_support {
 
@@ -72,7 +72,7 @@ std::string linkText(const std::string& path) {
 }
 
 std::optional<char> processState(const std::string& pid) {
-  const auto stat = platform::parseProcessStat(readFile("/proc/" + pid + "/stat"));
+  const auto stat = sandbox::parseProcessStat(readFile("/proc/" + pid + "/stat"));
   if (!stat) return std::nullopt;
   return stat->state;
 }

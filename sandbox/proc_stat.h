@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace sandbox {
 
 struct ProcessStat {
   int pid = 0;
@@ -30,4 +30,4 @@ std::optional<ProcessStat> parseProcessStat(std::string_view line);
 // The pids of a children file: decimal numbers separated by spaces.
 std::vector<int> parseChildren(std::string_view text);
 
-}  // namespace platform
+}  // namespace sandbox

@@ -1,4 +1,4 @@
-#include "platform/posix/process_tree.h"
+#include "sandbox/process_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,22 +13,23 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/cpu_time.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/folder_entries.h"
+#include "sandbox/cpu_time.h"
 
-namespace platform {
+namespace sandbox {
 namespace {
 
 // The whole of a small file of /proc; empty when it cannot be read.
 std::string readProcFile(const char* path) {
   std::string text;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  const platform::Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return text;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+  while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return text;
 }
 
@@ -38,17 +39,16 @@ std::optional<ProcessStat> readProcess(pid_t pid) {
   return parseProcessStat(readProcFile(path));
 }
 
-// The numbers in a folder of /proc: process or task ids.
+// The numbers in a folder of /proc: process or task ids. A folder that
+// cannot be read through (a process that ended meanwhile) gives those read:
+// a look at a tree is one of many, and the next sees what this one missed.
 std::vector<pid_t> idsIn(const char* path) {
   std::vector<pid_t> ids;
-  DIR* folder = ::opendir(path);
-  if (!folder) return ids;
-  while (const dirent* entry = ::readdir(folder)) {
+  static_cast<void>(platform::forEachEntry(path, [&](const dirent& entry) {
     char* end = nullptr;
-    const long id = std::strtol(entry->d_name, &end, 10);
+    const long id = std::strtol(entry.d_name, &end, 10);
     if (*end == '\0' && id > 0) ids.push_back(static_cast<pid_t>(id));
-  }
-  ::closedir(folder);
+  }));
   return ids;
 }
 
@@ -216,4 +216,4 @@ void ProcessTree::killAll(double& cpuSeconds, std::uint64_t& peakMemoryBytes) {
   }
 }
 
-}  // namespace platform
+}  // namespace sandbox

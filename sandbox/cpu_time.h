@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace platform {
+namespace sandbox {
 
 // The RLIMIT_CPU of a run limited to `seconds` (more than 0) of CPU. The
 // runner ends a run at its limit itself; the kernel's SIGXCPU, a second or
@@ -30,4 +30,4 @@ inline std::int64_t microsecondsOf(const rusage& usage) {
          usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
-}  // namespace platform
+}  // namespace sandbox

@@ -1,6 +1,6 @@
-#include "platform/keeper_report.h"
+#include "sandbox/keeper_report.h"
 
-namespace platform {
+namespace sandbox {
 namespace {
 
 constexpr std::int32_t MAGIC = 0x4b425843;  // "CXBK": a keeper's record
@@ -59,6 +59,7 @@ void encodeKeeperReport(const KeeperReport& report, unsigned char* bytes) {
   put(at, static_cast<std::uint64_t>(report.cpuMicroseconds), 8);
   put(at, static_cast<std::uint64_t>(report.maxResidentKibibytes), 8);
   put(at, static_cast<std::uint32_t>(report.takenFiles), 4);
+  put(at, static_cast<std::uint32_t>(report.item), 4);
 }
 
 std::optional<KeeperReport> decodeKeeperReport(std::string_view text) {
@@ -78,7 +79,9 @@ std::optional<KeeperReport> decodeKeeperReport(std::string_view text) {
   report.maxResidentKibibytes = static_cast<std::int64_t>(get(at, 8));
   if (report.cpuMicroseconds < 0 || report.maxResidentKibibytes < 0) return std::nullopt;
   report.takenFiles = static_cast<std::int32_t>(get(at, 4));
+  report.item = static_cast<std::int32_t>(get(at, 4));
+  if (report.item < -1) return std::nullopt;
   return report;
 }
 
-}  // namespace platform
+}  // namespace sandbox

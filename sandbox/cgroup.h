@@ -19,25 +19,22 @@
 //
 // Memory is the cgroup's whole charge: anonymous memory, page tables, file
 // cache and shared memory, swap included where the kernel counts it (v1
-// memsw, v2 memory.swap.max). The file cache a run leaves (its output file's pages)
-// stays charged until reclaimed; reset() reclaims what it can before the
-// next run. Files left in a tmpfs stay charged as long as they exist: a box
+// memsw, v2 memory.swap.max). The file cache a run leaves (its output
+// file's pages) stays charged until reclaimed; reset() reclaims what it can
+// before the next run. Files left in a tmpfs stay charged as long as they exist: a box
 // reused clears its tmpfs first.
 //
 // usage() and processCount() may be called from any thread while a run
-// goes on; the other members from one thread at a time. A child joins with joinSelf() before
-// it drops its privileges.
+// goes on; the other members from one thread at a time. A child joins with
+// joinSelf() before it drops its privileges.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/cgroup_files.h"
-
-namespace platform {
+namespace sandbox {
 
 struct CgroupUsage {
   // User and system CPU of every process ever in it, reaped and
@@ -67,6 +64,9 @@ struct CgroupChoice {
   bool needMemoryAndPids = true;
 };
 
+// One interface, two implementations: cgroup v1 (sandbox/cgroup_v1.cc)
+// and v2 (sandbox/cgroup_v2.cc), with what they share in
+// sandbox/cgroup_common.h.
 class BoxCgroup {
  public:
   // Makes a fresh cgroup of this name: unique per box, of letters, digits,
@@ -80,128 +80,62 @@ class BoxCgroup {
   BoxCgroup(const BoxCgroup&) = delete;
   BoxCgroup& operator=(const BoxCgroup&) = delete;
   // Kills what is left and removes the cgroup's folders; never throws.
-  ~BoxCgroup();
+  virtual ~BoxCgroup() = default;
 
-  int version() const { return version_; }  // 1 or 2
+  virtual int version() const = 0;  // 1 or 2
   // The cgroup's folders, one per v1 hierarchy, or the one v2 folder.
-  std::vector<std::string> folders() const;
+  virtual std::vector<std::string> folders() const = 0;
 
   // The memory limit in bytes (swap counted where the kernel offers memsw
   // or memory.swap.max, which is set to 0) and the number of tasks
   // (threads included); 0 for none. The kernel rounds memory down to
   // pages. False with why on failure.
-  bool setLimits(std::uint64_t memoryBytes, std::uint64_t maxProcesses, std::string& why);
+  virtual bool setLimits(std::uint64_t memoryBytes, std::uint64_t maxProcesses,
+                         std::string& why) = 0;
 
   // Descriptors (close-on-exec) of the files a process writes "0" into to
   // move itself in: a child does that between fork and exec, with
   // joinSelf(), which needs no allocation.
-  const std::vector<int>& joinDescriptors() const { return joinFds_; }
+  virtual const std::vector<int>& joinDescriptors() const = 0;
   // In a child between fork and exec: moves the calling process in. 0, or
   // the errno of the write that failed. Async-signal-safe.
   static int joinSelf(const std::vector<int>& descriptors);
   static int joinSelf(const int* descriptors, std::size_t count);
   // v2: the cgroup's folder, open, for clone3(CLONE_INTO_CGROUP); -1 on v1.
-  int folderDescriptor() const { return folderFd_; }
+  virtual int folderDescriptor() const = 0;
   // Moves another process in (a child that waits for it).
-  bool joinPid(int pid, std::string& why);
+  virtual bool joinPid(int pid, std::string& why) = 0;
 
   // Its use so far. A figure that cannot be read is 0; the second form says
   // which and why.
   CgroupUsage usage() const;
-  bool usage(CgroupUsage& figures, std::string& why) const;
+  virtual bool usage(CgroupUsage& figures, std::string& why) const = 0;
   // The processes in it now, thread groups in the cgroups below it
   // included; 0 when they cannot be listed. A walk of its folders, so not
   // part of usage(), which a run samples often.
-  std::size_t processCount() const;
+  virtual std::size_t processCount() const = 0;
 
   // Kills every process in it, and in any cgroup below it, until none is
   // left (v2: cgroup.kill where present; else rounds of SIGKILL over
   // cgroup.procs, the freezer holding a forking tree still after the
   // first). A bounded number of rounds, three seconds at most: false when
   // it could not empty it (a process stuck in the kernel).
-  bool killAll();
+  virtual bool killAll() = 0;
 
   // Between two runs of one box: empties it and starts the next run's
   // figures afresh: CPU, peak, limit events. Where the kernel cannot reset
-  // a figure (v2 memory.peak before Linux 6.12) the cgroup is made anew
-  // under the same name, and descriptors, limits and folders stay as they
-  // were. False with why when it cannot; the box is then best destroyed.
-  bool reset(std::string& why);
+  // a figure (v2 memory.peak before Linux 6.12), or the last run left more
+  // than a little memory charged, the cgroup is made anew under the same
+  // name, and descriptors, limits and folders stay as they were. False
+  // with why when it cannot; the box is then best destroyed.
+  virtual bool reset(std::string& why) = 0;
 
   // Kills what is left and removes the folders now, saying why it could
   // not; the destructor then has nothing left to do.
-  bool remove(std::string& why);
+  virtual bool remove(std::string& why) = 0;
 
- private:
-  struct Folder {
-    std::string path;        // the cgroup's folder
-    std::string cgroupPath;  // its path in the hierarchy, as /proc/PID/cgroup shows it
-    std::vector<std::string> controllers;
-  };
-  // The files read and written after creation, kept open: a read is one
-  // pread, and v2's memory.peak resets per open file.
-  enum File {
-    cpuFile,           // v1 cpuacct.usage, v2 cpu.stat
-    peakFile,          // v1 memory[.memsw].max_usage_in_bytes, v2 memory.peak
-    currentFile,       // v2 memory.current, where there is no memory.peak
-    memoryLimitFile,   // v1 memory.limit_in_bytes, v2 memory.max
-    swapLimitFile,     // v1 memory.memsw.limit_in_bytes, v2 memory.swap.max
-    failuresFile,      // v1 memory.failcnt
-    swapFailuresFile,  // v1 memory.memsw.failcnt
-    eventsFile,        // v1 memory.oom_control, v2 memory.events
-    tasksLimitFile,    // pids.max
-    freezerFile,       // v1 freezer.state, v2 cgroup.freeze
-    killFile,          // v2 cgroup.kill
-    fileCount
-  };
-  using Files = std::array<int, fileCount>;
-
+ protected:
   BoxCgroup() = default;
-  static Files noFiles();
-  static std::unique_ptr<BoxCgroup> createV2(const std::string& name, bool needControllers,
-                                             const std::vector<CgroupMembership>& memberships,
-                                             const std::vector<CgroupMount>& mounts,
-                                             std::string& why);
-  static std::unique_ptr<BoxCgroup> createV1(const std::string& name,
-                                             const std::vector<CgroupMembership>& memberships,
-                                             const std::vector<CgroupMount>& mounts,
-                                             std::string& why);
-  const char* fileName(File file) const;
-  int folderOf(const char* controller) const;  // its index in folders_, or -1
-  bool open(std::string& why);
-  bool openFiles(Files& files, std::vector<int>& procs, std::string& why) const;
-  bool applyLimits(std::string& why);
-  bool recreate(std::string& why);
-  bool readBases(std::string& why);
-  // The processes in it and in the cgroups below it, in every v1
-  // hierarchy or in one; false when a list could not be read.
-  bool members(std::vector<int>& pids, bool everyHierarchy) const;
-  bool holds(int pid) const;  // whether /proc says the process is in it
-  // Whether no process is in it nor below it, told by one file (v1's
-  // pids.current, v2's cgroup.events); false when it cannot be told.
-  bool emptyAtOnce() const;
-  bool inBox(const std::string& procCgroupFile) const;
-  void signalAll(const std::vector<int>& pids) const;
-  bool freeze(bool frozen);
-  void closeAll();
-
-  int version_ = 0;
-  bool needControllers_ = true;
-  bool swapCounted_ = false;
-  bool removed_ = false;
-  std::vector<Folder> folders_;
-  std::vector<int> joinFds_;  // each folder's cgroup.procs, for writing
-  int folderFd_ = -1;
-  Files files_ = noFiles();
-  std::uint64_t memoryLimit_ = 0;
-  std::uint64_t effectiveMemoryLimit_ = 0;
-  std::uint64_t processLimit_ = 0;
-  // Counters the kernel cannot reset: their values when the run began.
-  std::uint64_t cpuBase_ = 0;
-  std::uint64_t oomBase_ = 0;
-  std::uint64_t oomKillBase_ = 0;
-  std::uint64_t maxBase_ = 0;
-  std::uint64_t failBase_ = 0;
 };
 
-}  // namespace platform
+}  // namespace sandbox

@@ -2,7 +2,7 @@
 // touching the system: the numbers in a cgroup's files, the memberships of
 // /proc/PID/cgroup and the cgroup mounts of /proc/self/mountinfo. Pure, so
 // that every odd line the kernel may write is tested from a table; the
-// files themselves are read by platform/posix/cgroup.cc.
+// files themselves are read by sandbox/cgroup.cc.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace sandbox {
 
 // A file holding one unsigned decimal number and a line end, as
 // cpuacct.usage, memory.max_usage_in_bytes, memory.failcnt, memory.peak and
@@ -78,4 +78,4 @@ std::optional<std::string> parentCgroup(std::string_view path);
 // or collide with, a controller's own files ("memory.max").
 bool validCgroupName(std::string_view name);
 
-}  // namespace platform
+}  // namespace sandbox

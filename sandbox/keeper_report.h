@@ -1,6 +1,6 @@
 // What a box's keeper tells the judge: one fixed-size record once the box is
-// made (or which step of making it failed), and for every run one once the
-// solution has started and one at its end.
+// made (or which step of making it failed, and on which path), and for
+// every run one once the solution has started and one at its end.
 // The keeper is PID 1 of the box; it starts the solution, reaps every
 // process of the box, and reports how the solution ended or why it never
 // started. Pure: encoding and decoding only, so that the record is tested
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace sandbox {
 
 // The steps of making a box, in the order the keeper takes them; a failed
 // one is reported by its number.
@@ -54,16 +54,19 @@ struct KeeperReport {
   // With ended: bit i set when the run's taken file i was a regular file
   // and was copied out.
   std::int32_t takenFiles = 0;
+  // With setupFailed: the path the step failed on, as an index the box
+  // keeps a name for (sandbox/box_plan.h); -1 for none.
+  std::int32_t item = -1;
 };
 
-inline constexpr std::size_t KEEPER_REPORT_SIZE = 40;
+inline constexpr std::size_t KEEPER_REPORT_SIZE = 44;
 
-// The record's bytes: five 32-bit and two 64-bit fields, then one 32-bit
-// field, little-endian.
+// The record's bytes: five 32-bit and two 64-bit fields, then two 32-bit
+// fields, little-endian.
 // encodeKeeperReport writes into exactly KEEPER_REPORT_SIZE bytes and
 // allocates nothing, so that the keeper may call it.
 void encodeKeeperReport(const KeeperReport& report, unsigned char* bytes);
 // None when the bytes are not a whole, well-formed record.
 std::optional<KeeperReport> decodeKeeperReport(std::string_view bytes);
 
-}  // namespace platform
+}  // namespace sandbox

@@ -15,9 +15,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/proc_stat.h"
+#include "sandbox/proc_stat.h"
 
-namespace platform {
+namespace sandbox {
 
 // The leaders of the runs going on, so that an orphan is given to the right
 // tree.
@@ -85,4 +85,4 @@ class ProcessTree {
   unsigned long long maxTicks_ = 0;
 };
 
-}  // namespace platform
+}  // namespace sandbox

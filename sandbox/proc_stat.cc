@@ -1,8 +1,8 @@
-#include "platform/proc_stat.h"
+#include "sandbox/proc_stat.h"
 
 #include <charconv>
 
-namespace platform {
+namespace sandbox {
 namespace {
 
 template <typename Number>
@@ -71,4 +71,4 @@ std::vector<int> parseChildren(std::string_view text) {
   return children;
 }
 
-}  // namespace platform
+}  // namespace sandbox

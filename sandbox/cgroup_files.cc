@@ -1,9 +1,9 @@
-#include "platform/cgroup_files.h"
+#include "sandbox/cgroup_files.h"
 
 #include <charconv>
 #include <limits>
 
-namespace platform {
+namespace sandbox {
 namespace {
 
 bool parseNumber(std::string_view text, std::uint64_t& value) {
@@ -195,4 +195,4 @@ bool validCgroupName(std::string_view name) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace sandbox

@@ -8,7 +8,8 @@
 // keyring of its own, and builds the box's root once; then, for every run
 // the judge hands it (the run's standard streams and files, over a socket),
 // it starts the program, reaps every process of the box, and when the
-// program ends kills what is left and reports (see platform/keeper_report.h).
+// program ends kills what is left and reports (see sandbox/keeper_report.h).
+// A step of the box that fails is named, with the path it failed on.
 //
 // What the box sees: the system's program folders (/usr, /bin, /lib...,
 // /etc) read-only; its working folder at its own path; the program and any
@@ -35,9 +36,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/keeper_report.h"
+#include "platform/posix/descriptor.h"
+#include "sandbox/keeper_report.h"
 
-namespace platform {
+namespace sandbox {
+
+struct BoxPlan;
 
 struct BoxSettings {
   std::string program;                 // an absolute path, resolved already
@@ -81,11 +85,11 @@ class Box {
 
   // Hands the keeper one run's descriptors: standard input, output and
   // error, then one for each placed file (to read), one for each taken file
-  // (to write), and the cgroup's procs files; it starts the program. False with failure set when
-  // the keeper is gone.
+  // (to write), and the cgroup's procs files; it starts the program. False
+  // with failure set when the keeper is gone.
   bool begin(const std::vector<int>& descriptors, std::string& failure);
   // Readable once the keeper has a record for the run, or died.
-  int reportDescriptor() const { return socket_; }
+  int reportDescriptor() const { return socket_.get(); }
   // The keeper's next record of the run, once reportDescriptor() is
   // readable: "started" once the program has exec'd (not when its exec
   // failed), then its end. None when the keeper died (killed, say, for a
@@ -96,13 +100,25 @@ class Box {
   void kill();
   pid_t keeper() const { return keeper_; }
   bool alive() const { return keeper_ > 0; }
+  // What a record of a failed step says: the step, the path it failed on
+  // and the error ("showing a path in the box: /opt/x: Permission denied").
+  std::string describe(const KeeperReport& failed) const;
 
  private:
-  Box(pid_t keeper, int socket) : keeper_(keeper), socket_(socket) {}
+  Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, platform::Descriptor socket);
   void reap();
+  // Maps the box's user to this process's own, or to nobody as root.
+  bool mapUser(std::string& failure);
+  // Lets the keeper go, and waits for the box to be made.
+  bool awaitReady(std::string& failure);
+  // A line of the trace (sandbox/trace.h) about this box, where there is one.
+  void note(const std::string& what) const;
+  // What a record tells, for the trace.
+  std::string told(const KeeperReport& record) const;
 
+  std::unique_ptr<BoxPlan> plan_;  // the keeper's, whose names its reports give
   pid_t keeper_;
-  int socket_;
+  platform::Descriptor socket_;
 };
 
 // Makes the folder and every file directly in it the box's user's, so that
@@ -111,4 +127,4 @@ class Box {
 // user and nothing is done. False with failure set when a change failed.
 bool giveToBox(const std::string& folder, std::string& failure);
 
-}  // namespace platform
+}  // namespace sandbox
