@@ -91,22 +91,61 @@ class PackageJudging {
   // Judges everything; the exit status, or failed with failure() set, or
   // interrupted.
   Step judge(int& status) {
-    const std::vector<std::string> flags = splitFlags(config_.validatorFlags);
-    if (package_.validatorName.empty()) {
-      const ReadFlags read = parseDefaultValidationFlags(flags);
-      if (!read.error.empty()) return fail("problem.yaml: validator_flags: " + read.error);
-      // Each test's, with its group files' arguments after problem.yaml's.
-      for (const PackageTest& test : package_.tests) {
-        std::vector<std::string> words = flags;
-        words.insert(words.end(), test.arguments.output.begin(), test.arguments.output.end());
-        const ReadFlags own = parseDefaultValidationFlags(words);
-        if (!own.error.empty())
-          return fail(test.name + ": the output validator's arguments: " + shownName(own.error));
-        tokenFlags_.push_back(own.flags);
-      }
-    } else {
-      validatorFlags_ = flags;
+    if (const Step read = readValidationFlags(); read != Step::done) return read;
+    if (const Step found = findCompilers(); found != Step::done) return found;
+    showPackage();
+    if (const Step built = buildValidators(); built != Step::done) return built;
+    Limits limits = limitsOf();
+    PackageJson json = jsonOf(limits);
+    // No submission is judged on a test that is not what the package says.
+    if (const Step checked = checkData(json.dataProblems); checked != Step::done) return checked;
+    if (!json.dataProblems.empty()) {
+      refuseTheData(json.dataProblems);
+      status = 1;
+      return writeReports(json);
     }
+    showLimits(limits);
+    bool anyAccepted = false;
+    if (const Step judged = judgeSubmissions(limits, anyAccepted); judged != Step::done) {
+      return judged;
+    }
+    return finish(limits, anyAccepted, json, status);
+  }
+
+  const std::string& failure() const { return failure_; }
+
+ private:
+  // The limits of the submissions' runs: the time limit once it is known,
+  // and what set it.
+  struct Limits {
+    std::optional<double> time;
+    std::string from;
+    double memory = 0, output = 0;  // MiB
+  };
+
+  // The output validator's flags, or the default validation's, each test's
+  // with its group files' arguments after problem.yaml's.
+  Step readValidationFlags() {
+    const std::vector<std::string> flags = splitFlags(config_.validatorFlags);
+    if (!package_.validatorName.empty()) {
+      validatorFlags_ = flags;
+      return Step::done;
+    }
+    const ReadFlags read = parseDefaultValidationFlags(flags);
+    if (!read.error.empty()) return fail("problem.yaml: validator_flags: " + read.error);
+    for (const PackageTest& test : package_.tests) {
+      std::vector<std::string> words = flags;
+      words.insert(words.end(), test.arguments.output.begin(), test.arguments.output.end());
+      const ReadFlags own = parseDefaultValidationFlags(words);
+      if (!own.error.empty())
+        return fail(test.name + ": the output validator's arguments: " + shownName(own.error));
+      tokenFlags_.push_back(own.flags);
+    }
+    return Step::done;
+  }
+
+  // Every compiler a submission needs is there before any is built.
+  Step findCompilers() {
     for (const Submission& submission : package_.submissions) {
       const char* compiler = submission.language == Language::cpp ? "g++"
                              : submission.language == Language::c ? "gcc"
@@ -114,82 +153,91 @@ class PackageJudging {
       if (compiler && !machine_.canStart(compiler))
         return fail(std::string("cannot start ") + compiler + " to compile " + submission.name);
     }
-    showPackage();
-    if (const Step built = buildValidators(); built != Step::done) return built;
+    return Step::done;
+  }
 
-    std::optional<double> timeLimit = package_.timeLimit;
-    std::string from = package_.timeLimitFrom;
+  // The package's limits, each replaced by the command line's where given.
+  Limits limitsOf() {
+    Limits limits{package_.timeLimit, package_.timeLimitFrom, 0, 0};
     if (options_.cpuGiven) {
-      timeLimit = options_.cpuSeconds;
-      from = "--cpu-limit";
+      limits.time = options_.cpuSeconds;
+      limits.from = "--cpu-limit";
     }
-    const double memory = options_.memoryGiven ? options_.memoryMebibytes : config_.memoryMebibytes;
-    const double output = options_.outputGiven ? options_.outputMebibytes : config_.outputMebibytes;
-    memoryBytes_ = bytesOf(memory);
-    outputBytes_ = bytesOf(output);
+    limits.memory = options_.memoryGiven ? options_.memoryMebibytes : config_.memoryMebibytes;
+    limits.output = options_.outputGiven ? options_.outputMebibytes : config_.outputMebibytes;
+    memoryBytes_ = bytesOf(limits.memory);
+    outputBytes_ = bytesOf(limits.output);
+    return limits;
+  }
+
+  PackageJson jsonOf(const Limits& limits) const {
     PackageJson json;
     json.package = package_.folder;
-    json.timeLimit = timeLimit;
-    json.timeLimitFrom = from;
-    json.memoryMebibytes = memory;
-    json.outputMebibytes = output;
+    json.timeLimit = limits.time;
+    json.timeLimitFrom = limits.from;
+    json.memoryMebibytes = limits.memory;
+    json.outputMebibytes = limits.output;
     json.format = formatName(config_.format);
     json.notes = package_.notes;
+    return json;
+  }
 
-    // No submission is judged on a test that is not what the package says.
-    if (const Step checked = checkData(json.dataProblems); checked != Step::done) return checked;
-    if (!json.dataProblems.empty()) {
-      std::size_t width = 0;
-      for (const DataProblem& problem : json.dataProblems)
-        width = std::max(width, problem.test.size());
-      for (const DataProblem& problem : json.dataProblems) write(formatDataProblem(problem, width));
-      write("test data: " + std::to_string(json.dataProblems.size()) +
-            (json.dataProblems.size() == 1 ? " problem" : " problems") +
-            " - NOT trusted, no submission judged\n");
-      for (const std::string& note : package_.notes) write("note: " + note + "\n");
-      status = 1;
-      return writeReports(json);
-    }
+  // Every test the package's validators do not accept, and that no
+  // submission is judged.
+  void refuseTheData(const std::vector<DataProblem>& problems) {
+    std::size_t width = 0;
+    for (const DataProblem& problem : problems) width = std::max(width, problem.test.size());
+    for (const DataProblem& problem : problems) write(formatDataProblem(problem, width));
+    write("test data: " + std::to_string(problems.size()) +
+          (problems.size() == 1 ? " problem" : " problems") +
+          " - NOT trusted, no submission judged\n");
+    for (const std::string& note : package_.notes) write("note: " + note + "\n");
+  }
 
+  void showLimits(const Limits& limits) {
     write("limits: " +
-          (timeLimit ? "time " + shortFigure(*timeLimit) + " s (" + from + ")"
-                     : "time set from the accepted submissions, which run under " +
-                           shortFigure(GENEROUS_SECONDS) + " s meanwhile") +
-          ", memory " + shortFigure(memory) + " MiB, output " + shortFigure(output) + " MiB" +
-          ", safety margin " + shortFigure(config_.timeSafetyMargin) + "\n");
+          (limits.time ? "time " + shortFigure(*limits.time) + " s (" + limits.from + ")"
+                       : "time set from the accepted submissions, which run under " +
+                             shortFigure(GENEROUS_SECONDS) + " s meanwhile") +
+          ", memory " + shortFigure(limits.memory) + " MiB, output " + shortFigure(limits.output) +
+          " MiB" + ", safety margin " + shortFigure(config_.timeSafetyMargin) + "\n");
+  }
 
+  // Sets the time limit, where none was given, once the accepted
+  // submissions, which run first, are done: from the slowest of them.
+  void settleTimeLimit(Limits& limits, std::optional<double> slowest) {
+    if (limits.time) return;
+    if (slowest) {
+      limits.time = timeLimitFromAccepted(*slowest, config_.timeMultiplier, config_.timeResolution);
+      write("time limit: " + shortFigure(*limits.time) +
+            " s, from the slowest accepted submission's " +
+            shortFigure(std::round(*slowest * 1000) / 1000) + " s times " +
+            shortFigure(config_.timeMultiplier) + ", rounded up to a whole multiple of " +
+            shortFigure(config_.timeResolution) + " s, one at least\n");
+    } else {
+      limits.time = FALLBACK_SECONDS;
+      write("time limit: " + shortFigure(*limits.time) +
+            " s, DOMjudge's default: no accepted submission ran to set it from\n");
+    }
+    limits.from = "the accepted submissions";
+  }
+
+  // Every submission on every test, a row each, accepted ones first.
+  Step judgeSubmissions(Limits& limits, bool& anyAccepted) {
     std::size_t width = 10;
     for (const Submission& submission : package_.submissions)
       width = std::max(width, submission.name.size());
     write(formatSubmissionHeader(width));
     std::optional<double> slowest;
-    bool anyAccepted = false;
-    // Set once the accepted submissions, which run first, are done.
-    auto setTimeLimit = [&] {
-      if (timeLimit) return;
-      if (slowest) {
-        timeLimit = timeLimitFromAccepted(*slowest, config_.timeMultiplier, config_.timeResolution);
-        write("time limit: " + shortFigure(*timeLimit) +
-              " s, from the slowest accepted submission's " +
-              shortFigure(std::round(*slowest * 1000) / 1000) + " s times " +
-              shortFigure(config_.timeMultiplier) + ", rounded up to a whole multiple of " +
-              shortFigure(config_.timeResolution) + " s, one at least\n");
-      } else {
-        timeLimit = FALLBACK_SECONDS;
-        write("time limit: " + shortFigure(*timeLimit) +
-              " s, DOMjudge's default: no accepted submission ran to set it from\n");
-      }
-      from = "the accepted submissions";
-    };
     for (std::size_t i = 0; i < package_.submissions.size(); ++i) {
       const Submission& submission = package_.submissions[i];
       if (submission.promise == Promise::accepted) {
         anyAccepted = true;
       } else {
-        setTimeLimit();
+        settleTimeLimit(limits, slowest);
       }
       SubmissionResult result;
-      const Step step = judgeSubmission(i, submission, timeLimit, result);
+      const Step step = judgeSubmission(i, submission, limits.time, result);
       if (step != Step::done) return step;
       if (submission.promise == Promise::accepted &&
           result.state == SubmissionResult::State::judged)
@@ -207,8 +255,12 @@ class PackageJudging {
     }
     // Accepted submissions that ran before it was set are within it by
     // its making.
-    setTimeLimit();
+    settleTimeLimit(limits, slowest);
+    return Step::done;
+  }
 
+  // The summary, the notes and the reports; the status they make.
+  Step finish(const Limits& limits, bool anyAccepted, PackageJson& json, int& status) {
     bool allKept = std::all_of(results_.begin(), results_.end(), [](const SubmissionResult& r) {
       return r.state == SubmissionResult::State::skipped || r.kept;
     });
@@ -219,18 +271,15 @@ class PackageJudging {
       allKept = false;
     }
     for (const std::string& note : package_.notes) write("note: " + note + "\n");
-    json.timeLimit = timeLimit;
-    json.timeLimitFrom = from;
-    json.runLimit = *timeLimit * config_.timeSafetyMargin;
+    json.timeLimit = limits.time;
+    json.timeLimitFrom = limits.from;
+    json.runLimit = *limits.time * config_.timeSafetyMargin;
     json.results = results_;
     json.allKept = allKept;
     status = allKept ? 0 : 1;
     return writeReports(json);
   }
 
-  const std::string& failure() const { return failure_; }
-
- private:
   Step fail(const std::string& failure) {
     failure_ = failure;
     return Step::failed;
