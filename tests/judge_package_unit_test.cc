@@ -88,6 +88,15 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"limits: big\n", "line 1: limits: a mapping expected"},
       {"- a\n", "line 1: problem.yaml holds no mapping"},
       {"name x\n", "line 1: problem.yaml holds no mapping"},
+      // A last key with no ':' after it is no YAML, as it would be with a
+      // line more after it.
+      {"validation: custom\nlimits\n", "line 2: a ':' expected after the key"},
+      {"limits:\n  memory: 64\n  output\n", "line 3: a ':' expected after the key"},
+      {"validation: custom\n[limits]", "line 2: a ':' expected after the key"},
+      // A quote that does not end is no YAML either, whatever ends the text.
+      {"validator_flags: \"case_sensitive\n", "line 1: a quoted value that does not end"},
+      {"validation: 'custom\n# more\n\n", "line 2: a quoted value that does not end"},
+      {"limits:\n  memory: '64", "line 2: a quoted value that does not end"},
       {"a: 1\n---\nb: 2\n", "line 3: more than one document"},
       {"validation: custom\nvalidation: default\n", "line 2: validation is given twice"},
       {"limits:\n  memory: 1\n  memory: 2\n", "line 3: limits.memory is given twice"},
@@ -118,8 +127,8 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
     EXPECT_NE("", parseProblemYaml(deep).error);
     EXPECT_NE("", parseSubmissionsYaml(deep).error);
   }
-  // A quote that does not end is taken by the parser to the line's end,
-  // and so never as custom validation.
+  // A quote that does not end is refused, and so never custom validation.
+  EXPECT_NE("", parseProblemYaml("validation: \"custom\n").error);
   EXPECT_NE("custom", parseProblemYaml("validation: \"custom\n").config.validation);
 }
 
