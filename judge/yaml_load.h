@@ -14,16 +14,23 @@
 
 namespace judge {
 
-// Finds the first key of a mapping written with no ':' after it. YAML
-// refuses such a key, but yaml-cpp takes one at the end of a block mapping
-// as the key with a null value, which it gives the key's own place; the
-// same text with a line more after it is refused. Read from the parser's
-// events, so that an alias is passed once, however often it is used.
-class KeyWithoutColon : public YAML::EventHandler {
+// What yaml-cpp takes that YAML does not, found in the parser's events (an
+// alias is passed once there, however often it is used), and the documents:
+// - a key with no ':' after it at the end of a block mapping, which yaml-cpp
+//   takes as the key with a null value given the key's own place (the same
+//   text with a line more after it is refused);
+// - a ',' where no value can start, on which yaml-cpp's parser stays: it
+//   gives one null document after another there, never ending;
+// - a second document.
+class NotYaml : public YAML::EventHandler {
  public:
-  long line = -1;  // of the first such key, counted from 0; -1 when none
+  long line = -1;   // of the first fault, counted from 0
+  std::string why;  // empty when none was found
 
-  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentStart(const YAML::Mark&) override {
+    ++documents_;
+    rootNext_ = true;
+  }
   void OnDocumentEnd() override {}
   void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { node(mark, true); }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { node(mark, false); }
@@ -44,6 +51,11 @@ class KeyWithoutColon : public YAML::EventHandler {
   }
   void OnMapEnd() override { open_.pop_back(); }
 
+  // At the end of the text.
+  void ended() {
+    if (documents_ >= 2) found(second_, "more than one document");
+  }
+
  private:
   struct Collection {
     bool map;
@@ -51,17 +63,39 @@ class KeyWithoutColon : public YAML::EventHandler {
     YAML::Mark key;  // of the key whose value comes next
   };
 
+  void found(const YAML::Mark& at, const char* fault) {
+    if (!why.empty()) return;
+    line = at.line;
+    why = fault;
+  }
+
   void node(const YAML::Mark& mark, bool null) {
+    if (rootNext_) {
+      rootNext_ = false;
+      // A second document is told once the next shows that the parser moved.
+      if (documents_ >= 2 && mark.pos == root_.pos) {
+        found(mark, "a ',' where no value can start");
+      } else if (documents_ == 2) {
+        second_ = mark;
+      } else if (documents_ == 3) {
+        found(second_, "more than one document");
+      }
+      root_ = mark;
+    }
     if (open_.empty() || !open_.back().map) return;
     Collection& map = open_.back();
     if (map.keyNext) {
       map.key = mark;
-    } else if (null && mark.pos == map.key.pos && line < 0) {
-      line = map.key.line;
+    } else if (null && mark.pos == map.key.pos) {
+      found(map.key, "a ':' expected after the key");
     }
     map.keyNext = !map.keyNext;
   }
 
+  int documents_ = 0;
+  bool rootNext_ = false;
+  YAML::Mark root_;    // of the last document's root
+  YAML::Mark second_;  // of the second document's root
   std::vector<Collection> open_;
 };
 
@@ -76,26 +110,28 @@ inline std::string lineOf(const YAML::Node& node) {
 // not end among it), or more than one document. A byte-order mark is taken, as the parser takes it.
 inline bool loadYamlDocument(std::string_view text, YAML::Node& document, std::string& error) {
   try {
-    const std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
-    if (documents.size() > 1) {
-      error = lineOf(documents[1]) + "more than one document";
-      return false;
-    }
-    document = documents.empty() ? YAML::Node() : documents[0];
+    // The first document alone: yaml-cpp's LoadAll never ends on a ','
+    // where no value can start.
+    document = YAML::Load(std::string(text));
     // yaml-cpp takes a quoted value that does not end, up to the end of the
     // text, when a line break ends the text; with no blank at the end it
-    // refuses it, as YAML does. The text is read once more so.
+    // refuses it, as YAML does. So the text is checked without them.
     std::string_view kept = text;
     while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r' || kept.back() == ' ' ||
                              kept.back() == '\t'))
       kept.remove_suffix(1);
     std::istringstream stream{std::string(kept)};
     YAML::Parser parser(stream);
-    KeyWithoutColon keys;
-    while (keys.line < 0 && parser.HandleNextDocument(keys)) {
+    NotYaml check;
+    while (check.why.empty() && parser.HandleNextDocument(check)) {
     }
-    if (keys.line < 0) return true;
-    error = "line " + std::to_string(keys.line + 1) + ": a ':' expected after the key";
+    check.ended();
+    if (!check.why.empty()) {
+      error = "line " + std::to_string(check.line + 1) + ": " + check.why;
+      document = YAML::Node();
+      return false;
+    }
+    return true;
   } catch (const YAML::Exception& exception) {
     if (exception.msg == YAML::ErrorMsg::EOF_IN_SCALAR) {
       error =

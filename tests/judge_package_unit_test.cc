@@ -97,6 +97,10 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"validator_flags: \"case_sensitive\n", "line 1: a quoted value that does not end"},
       {"validation: 'custom\n# more\n\n", "line 2: a quoted value that does not end"},
       {"limits:\n  memory: '64", "line 2: a quoted value that does not end"},
+      // Where yaml-cpp alone would read on for ever.
+      {",", "line 1: a ',' where no value can start"},
+      {"{validation: custom},\n", "line 1: a ',' where no value can start"},
+      {"- a\n,", "line 2: a ',' where no value can start"},
       {"a: 1\n---\nb: 2\n", "line 3: more than one document"},
       {"validation: custom\nvalidation: default\n", "line 2: validation is given twice"},
       {"limits:\n  memory: 1\n  memory: 2\n", "line 3: limits.memory is given twice"},
