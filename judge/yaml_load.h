@@ -7,6 +7,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -107,8 +108,19 @@ inline std::string lineOf(const YAML::Node& node) {
 
 // The document the text holds (null when it is empty); false with error set
 // when it is no YAML (a key with no ':' after it or a quoted value that does
-// not end among it), or more than one document. A byte-order mark is taken, as the parser takes it.
+// not end among it, or a NUL byte), or more than one document. A byte-order mark is taken, as the
+// parser takes it.
 inline bool loadYamlDocument(std::string_view text, YAML::Node& document, std::string& error) {
+  // A package's YAML is UTF-8 text, which holds no NUL; from NULs among the
+  // first bytes yaml-cpp would guess UTF-16 or UTF-32, and read other text
+  // where a line end differs.
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    const std::string_view before = text.substr(0, nul);
+    error = "line " + std::to_string(1 + std::count(before.begin(), before.end(), '\n')) +
+            ": a NUL byte, which UTF-8 text does not hold";
+    return false;
+  }
   try {
     // The first document alone: yaml-cpp's LoadAll never ends on a ','
     // where no value can start.

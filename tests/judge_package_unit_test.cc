@@ -66,7 +66,7 @@ TEST(ProblemYaml, ReadsWhatJudgingNeedsAndSkipsTheRest) {
 
 TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
   const struct {
-    const char* yaml;
+    std::string yaml;
     const char* error;
   } cases[] = {
       {"limits:\n  memory: lots\n", "line 2: limits.memory: a positive number expected"},
@@ -97,6 +97,9 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"validator_flags: \"case_sensitive\n", "line 1: a quoted value that does not end"},
       {"validation: 'custom\n# more\n\n", "line 2: a quoted value that does not end"},
       {"limits:\n  memory: '64", "line 2: a quoted value that does not end"},
+      // No guess at UTF-16 from NUL bytes: the text is UTF-8.
+      {std::string("\n\0n", 3), "line 2: a NUL byte"},
+      {std::string("a: b\r\n\0n", 7), "line 2: a NUL byte"},
       // Where yaml-cpp alone would read on for ever.
       {",", "line 1: a ',' where no value can start"},
       {"{validation: custom},\n", "line 1: a ',' where no value can start"},
