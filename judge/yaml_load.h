@@ -108,12 +108,18 @@ inline std::string lineOf(const YAML::Node& node) {
 
 // The document the text holds (null when it is empty); false with error set
 // when it is no YAML (a key with no ':' after it or a quoted value that does
-// not end among it, or a NUL byte), or more than one document. A byte-order mark is taken, as the
+// not end among it, a NUL byte, a UTF-16 byte-order mark), or more than one
+// document. A byte-order mark is taken, as the
 // parser takes it.
 inline bool loadYamlDocument(std::string_view text, YAML::Node& document, std::string& error) {
-  // A package's YAML is UTF-8 text, which holds no NUL; from NULs among the
-  // first bytes yaml-cpp would guess UTF-16 or UTF-32, and read other text
-  // where a line end differs.
+  // A package's YAML is UTF-8 text, which holds no NUL and starts with no
+  // UTF-16 byte-order mark; from either yaml-cpp would guess UTF-16 or
+  // UTF-32, and read other text where a line end or a UTF-8 byte-order mark
+  // differs.
+  if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
+    error = "line 1: a UTF-16 byte-order mark, where UTF-8 text is expected";
+    return false;
+  }
   const std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) {
     const std::string_view before = text.substr(0, nul);

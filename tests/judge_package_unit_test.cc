@@ -97,9 +97,12 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"validator_flags: \"case_sensitive\n", "line 1: a quoted value that does not end"},
       {"validation: 'custom\n# more\n\n", "line 2: a quoted value that does not end"},
       {"limits:\n  memory: '64", "line 2: a quoted value that does not end"},
-      // No guess at UTF-16 from NUL bytes: the text is UTF-8.
+      // No guess at UTF-16 from NUL bytes or a byte-order mark: the text is
+      // UTF-8.
       {std::string("\n\0n", 3), "line 2: a NUL byte"},
       {std::string("a: b\r\n\0n", 7), "line 2: a NUL byte"},
+      {"\xFE\xFF\xFF\x96 :", "line 1: a UTF-16 byte-order mark"},
+      {"\xFF\xFEvalidation: custom\n", "line 1: a UTF-16 byte-order mark"},
       // Where yaml-cpp alone would read on for ever.
       {",", "line 1: a ',' where no value can start"},
       {"{validation: custom},\n", "line 1: a ',' where no value can start"},
