@@ -97,6 +97,8 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"validator_flags: \"case_sensitive\n", "line 1: a quoted value that does not end"},
       {"validation: 'custom\n# more\n\n", "line 2: a quoted value that does not end"},
       {"limits:\n  memory: '64", "line 2: a quoted value that does not end"},
+      {"validator_flags: \"\n", "line 1: a quoted value that does not end"},
+      {"\xEF\xBB\xBFvalidation: '", "line 1: a quoted value that does not end"},
       // No guess at UTF-16 from NUL bytes or a byte-order mark: the text is
       // UTF-8.
       {std::string("\n\0n", 3), "line 2: a NUL byte"},
