@@ -8,7 +8,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <climits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,9 +27,6 @@ class NotYaml : public YAML::EventHandler {
  public:
   long line = -1;   // of the first fault, counted from 0
   std::string why;  // empty when none was found
-  // Where the text's last character is, counted as yaml-cpp counts (after
-  // a UTF-8 byte-order mark), when it is a quote; else -1.
-  int quoteAtEnd = -1;
 
   void OnDocumentStart(const YAML::Mark&) override {
     ++documents_;
@@ -39,12 +35,8 @@ class NotYaml : public YAML::EventHandler {
   void OnDocumentEnd() override {}
   void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { node(mark, true); }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { node(mark, false); }
-  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t,
-                const std::string& value) override {
-    // yaml-cpp takes a quote that is the text's last character as an empty
-    // quoted value; one that ends takes two characters.
-    if (quoteAtEnd >= 0 && mark.pos == quoteAtEnd && tag == "!" && value.empty())
-      found(mark, "a quoted value that does not end");
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                const std::string&) override {
     node(mark, false);
   }
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
@@ -149,14 +141,22 @@ inline bool loadYamlDocument(std::string_view text, YAML::Node& document, std::s
     std::istringstream stream{std::string(kept)};
     YAML::Parser parser(stream);
     NotYaml check;
-    if (!kept.empty() && (kept.back() == '"' || kept.back() == '\'')) {
-      const std::size_t mark = kept.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-      if (kept.size() - 1 >= mark && kept.size() - 1 - mark <= INT_MAX)
-        check.quoteAtEnd = static_cast<int>(kept.size() - 1 - mark);
-    }
     while (check.why.empty() && parser.HandleNextDocument(check)) {
     }
     check.ended();
+    // yaml-cpp takes a quote that is the text's last character as an empty
+    // quoted value: one more character after it shows whether it opens one.
+    if (check.why.empty() && !kept.empty() && (kept.back() == '"' || kept.back() == '\'')) {
+      std::istringstream more{std::string(kept) + "x"};
+      YAML::Parser probe(more);
+      NotYaml ignored;
+      try {
+        while (probe.HandleNextDocument(ignored) && ignored.why.empty()) {
+        }
+      } catch (const YAML::Exception& exception) {
+        if (exception.msg == YAML::ErrorMsg::EOF_IN_SCALAR) throw;
+      }
+    }
     if (!check.why.empty()) {
       error = "line " + std::to_string(check.line + 1) + ": " + check.why;
       document = YAML::Node();

@@ -99,6 +99,7 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"limits:\n  memory: '64", "line 2: a quoted value that does not end"},
       {"validator_flags: \"\n", "line 1: a quoted value that does not end"},
       {"\xEF\xBB\xBFvalidation: '", "line 1: a quoted value that does not end"},
+      {"type: x\nvalidation: !x \"", "line 2: a quoted value that does not end"},
       // No guess at UTF-16 from NUL bytes or a byte-order mark: the text is
       // UTF-8.
       {std::string("\n\0n", 3), "line 2: a NUL byte"},
