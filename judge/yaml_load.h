@@ -130,7 +130,9 @@ inline bool loadYamlDocument(std::string_view text, YAML::Node& document, std::s
   try {
     // The first document alone: yaml-cpp's LoadAll never ends on a ','
     // where no value can start.
-    document = YAML::Load(std::string(text));
+    // A CR that ends the text ends its line, as a CR LF would; yaml-cpp
+    // would keep it in a plain value there.
+    document = YAML::Load(std::string(text) + (text.ends_with('\r') ? "\n" : ""));
     // yaml-cpp takes a quoted value that does not end, up to the end of the
     // text, when a line break ends the text; with no blank at the end it
     // refuses it, as YAML does. So the text is checked without them.

@@ -140,6 +140,8 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
     EXPECT_NE("", parseProblemYaml(deep).error);
     EXPECT_NE("", parseSubmissionsYaml(deep).error);
   }
+  // A CR at the end ends the line: it is no part of the value.
+  EXPECT_EQ("custom", parseProblemYaml("validation: custom\r").config.validation);
   // A quote that does not end is refused, and so never custom validation.
   EXPECT_NE("", parseProblemYaml("validation: \"custom\n").error);
   EXPECT_NE("custom", parseProblemYaml("validation: \"custom\n").config.validation);
