@@ -65,6 +65,8 @@ std::string quoted(const std::string& text) {
       yaml += "\\n";
     } else if (c == '\t') {
       yaml += "\\t";
+    } else if (c == '\r') {
+      yaml += "\\r";
     } else {
       yaml += c;
     }
@@ -98,8 +100,11 @@ void checkProblemYaml(const std::string& text) {
       ++digits;
     }
     require(digits > 0 && read.error.compare(5 + digits, 2, ": ") == 0);
+    // Lines as YAML counts them: a CR alone ends one too.
     std::size_t lines = 1;
-    for (const char c : text) lines += c == '\n';
+    for (std::size_t i = 0; i < text.size(); ++i)
+      lines +=
+          text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
     require(line >= 1 && line <= lines);
   } else {
     const ProblemConfig& config = read.config;
