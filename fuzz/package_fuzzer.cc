@@ -3,12 +3,13 @@
 //
 // A package read must be what its files say: problem.yaml and .timelimit as
 // they read alone; every test a .in beside its .ans under data/sample or
-// data/secret, named by its path there, sample before secret and in the
-// order of the names, each once, none left out; every submission under the
-// folder of its promise, accepted first, with a submission's name, judged
-// in the language of its sources (or built by its build, or skipped with a
-// reason); a custom validator's files, each basename once. A package that is
-// not read says why. Any read must end, whatever links loop in it.
+// data/secret, named by its path there shown safe, sample before secret and
+// in the order of the paths, each once, none left out; every submission
+// under the folder of its promise, accepted first, with a submission's name,
+// judged in the language of its sources (or built by its build, or skipped
+// with a reason); a custom validator's files, under the file or folder its
+// name shows safe, each basename once. A package that is not read says why.
+// Any read must end, whatever links loop in it.
 //
 // The names: a submission's name is letters, digits, '_', '.' and '-', a
 // letter or digit at each end (a last ".c++" aside); a listing of x_N.tst
@@ -39,6 +40,7 @@
 #include "fuzz/require.h"
 #include "judge/package.h"
 #include "judge/problem_yaml.h"
+#include "judge/shown_name.h"
 #include "judge/test_listing.h"
 #include "platform/posix/posix_judge_machine.h"
 #include "platform/work_files.h"
@@ -320,22 +322,32 @@ std::vector<std::string> orderOf(const std::string& name) {
   return names;
 }
 
+// The test's path under data/, without its ".in": what its name shows.
+std::string pathOf(const judge::PackageTest& test) {
+  const std::string data = top + "/data/";
+  require(test.input.starts_with(data) && test.input.ends_with(".in"));
+  const std::string path = test.input.substr(data.size(), test.input.size() - data.size() - 3);
+  require(test.answer == data + path + ".ans");
+  return path;
+}
+
 void checkTests(const judge::Package& package, const Made& made) {
   require(!package.tests.empty());
-  std::set<std::string> names;
+  std::set<std::string> paths;
   for (std::size_t i = 0; i < package.tests.size(); ++i) {
     const judge::PackageTest& test = package.tests[i];
-    require(test.name.starts_with("sample/") || test.name.starts_with("secret/"));
-    require(test.input == top + "/data/" + test.name + ".in");
-    require(test.answer == top + "/data/" + test.name + ".ans");
+    const std::string path = pathOf(test);
+    // The name is the path, shown safe: itself where nothing was unsafe.
+    require(test.name == judge::shownName(path) && judge::shownName(test.name) == test.name);
+    require(path.starts_with("sample/") || path.starts_with("secret/"));
     require(regularFile(test.input) && regularFile(test.answer));
-    require(names.insert(test.name).second);
+    require(paths.insert(path).second);
     if (i == 0) continue;
-    const std::string& before = package.tests[i - 1].name;
-    if (before.substr(0, 7) == test.name.substr(0, 7)) {
-      require(orderOf(before) < orderOf(test.name));
+    const std::string before = pathOf(package.tests[i - 1]);
+    if (before.substr(0, 7) == path.substr(0, 7)) {
+      require(orderOf(before) < orderOf(path));
     } else {
-      require(before.starts_with("sample/") && test.name.starts_with("secret/"));
+      require(before.starts_with("sample/") && path.starts_with("secret/"));
     }
   }
   // Every test made of plain files in plain folders is among them.
@@ -345,7 +357,7 @@ void checkTests(const judge::Package& package, const Made& made) {
     const std::string base = path.substr(0, path.size() - 4);
     const auto input = made.at.find(base + ".in");
     if (input == made.at.end() || input->second.kind == 'd' || input->second.kind == 'l') continue;
-    require(names.count(base.substr(5)) == 1);
+    require(paths.count(base.substr(5)) == 1);
   }
 }
 
@@ -385,16 +397,47 @@ void checkSubmissions(const judge::Package& package) {
   }
 }
 
+// No name of the path is "." or "..", or empty.
+bool plainPath(const std::string& path) {
+  const std::vector<std::string> names = split(path);
+  return std::all_of(names.begin(), names.end(), plainName);
+}
+
 void checkValidator(const judge::Package& package) {
   const bool custom = package.config.validation == "custom";
   require(custom == !package.validatorName.empty());
   require(custom == !package.validatorFiles.empty());
+  if (!custom) return;
+  // Its name is the folder's, shown safe; its files are under that folder
+  // (the name's, before it was shown safe), each its basename there: a
+  // base name when the validator is kept flat, else its path from there.
+  const std::string& name = package.validatorName;
+  require(judge::shownName(name) == name);
+  require(name == "output_validator" || name == "output_validators" ||
+          name.starts_with("output_validator/") || name.starts_with("output_validators/"));
+  const std::string topName = name.substr(0, name.find('/'));
   std::set<std::string> basenames;
   for (const judge::ValidatorFile& file : package.validatorFiles) {
     require(basenames.insert(file.basename).second);
-    require(baseName(file.path) == file.basename);
-    require(file.path.starts_with(top + "/" + package.validatorName));
-    require(regularFile(file.path));
+    require(!file.basename.empty() && plainPath(file.basename));
+    require(file.path.starts_with(top + "/"));
+    const std::string path = file.path.substr(top.size() + 1);
+    require(plainPath(path) && regularFile(file.path));
+    // The validator's own file or folder: the one the name shows.
+    const std::vector<std::string> names = split(path);
+    require(names[0] == topName);
+    std::string own = topName;
+    if (name != topName) {
+      require(names.size() >= 2);
+      own += "/" + names[1];
+      require(judge::shownName(own) == name);
+    }
+    require(path == own || path.starts_with(own + "/"));
+    if (package.validatorFlat || path == own) {
+      require(baseName(path) == file.basename);
+    } else {
+      require(path == own + "/" + file.basename);
+    }
   }
 }
 

@@ -4,7 +4,8 @@
 //
 // problem.yaml: an error names a line of the text; every limit read is one
 // the judge can count (positive, below a million, not 0 in its unit); CR LF
-// line ends, a byte-order mark and a comment line at the end change nothing;
+// line ends, a UTF-8 byte-order mark and a comment line at the end change
+// nothing, and text that is no UTF-8 by a NUL or a UTF-16 mark is refused;
 // and what was read, written back as YAML, reads back the same. .timelimit:
 // a time read is one the judge can count, blanks around it change nothing,
 // and the number written back reads back the same. The flags' words hold no
@@ -64,6 +65,8 @@ std::string quoted(const std::string& text) {
       yaml += "\\n";
     } else if (c == '\t') {
       yaml += "\\t";
+    } else if (c == '\r') {
+      yaml += "\\r";
     } else {
       yaml += c;
     }
@@ -97,8 +100,11 @@ void checkProblemYaml(const std::string& text) {
       ++digits;
     }
     require(digits > 0 && read.error.compare(5 + digits, 2, ": ") == 0);
+    // Lines as YAML counts them: a CR alone ends one too.
     std::size_t lines = 1;
-    for (const char c : text) lines += c == '\n';
+    for (std::size_t i = 0; i < text.size(); ++i)
+      lines +=
+          text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
     require(line >= 1 && line <= lines);
   } else {
     const ProblemConfig& config = read.config;
@@ -120,7 +126,11 @@ void checkProblemYaml(const std::string& text) {
     for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     require(alike(judge::parseProblemYaml(crlf), read));
   }
-  if (text.rfind("\xEF\xBB\xBF", 0) != 0) {
+  // UTF-8 text holds no NUL and starts with no UTF-16 byte-order mark
+  // (after a UTF-8 one, the same bytes are only bytes that are no UTF-8).
+  const bool utf16 = text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE");
+  if (utf16 || text.find('\0') != std::string::npos) require(!read.error.empty());
+  if (text.rfind("\xEF\xBB\xBF", 0) != 0 && !utf16) {
     require(alike(judge::parseProblemYaml("\xEF\xBB\xBF" + text), read));
   }
   // A comment on a line of its own is one only outside a quoted scalar,

@@ -66,7 +66,7 @@ TEST(ProblemYaml, ReadsWhatJudgingNeedsAndSkipsTheRest) {
 
 TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
   const struct {
-    const char* yaml;
+    std::string yaml;
     const char* error;
   } cases[] = {
       {"limits:\n  memory: lots\n", "line 2: limits.memory: a positive number expected"},
@@ -88,6 +88,28 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
       {"limits: big\n", "line 1: limits: a mapping expected"},
       {"- a\n", "line 1: problem.yaml holds no mapping"},
       {"name x\n", "line 1: problem.yaml holds no mapping"},
+      // A last key with no ':' after it is no YAML, as it would be with a
+      // line more after it.
+      {"validation: custom\nlimits\n", "line 2: a ':' expected after the key"},
+      {"limits:\n  memory: 64\n  output\n", "line 3: a ':' expected after the key"},
+      {"validation: custom\n[limits]", "line 2: a ':' expected after the key"},
+      // A quote that does not end is no YAML either, whatever ends the text.
+      {"validator_flags: \"case_sensitive\n", "line 1: a quoted value that does not end"},
+      {"validation: 'custom\n# more\n\n", "line 2: a quoted value that does not end"},
+      {"limits:\n  memory: '64", "line 2: a quoted value that does not end"},
+      {"validator_flags: \"\n", "line 1: a quoted value that does not end"},
+      {"\xEF\xBB\xBFvalidation: '", "line 1: a quoted value that does not end"},
+      {"type: x\nvalidation: !x \"", "line 2: a quoted value that does not end"},
+      // No guess at UTF-16 from NUL bytes or a byte-order mark: the text is
+      // UTF-8.
+      {std::string("\n\0n", 3), "line 2: a NUL byte"},
+      {std::string("a: b\r\n\0n", 7), "line 2: a NUL byte"},
+      {"\xFE\xFF\xFF\x96 :", "line 1: a UTF-16 byte-order mark"},
+      {"\xFF\xFEvalidation: custom\n", "line 1: a UTF-16 byte-order mark"},
+      // Where yaml-cpp alone would read on for ever.
+      {",", "line 1: a ',' where no value can start"},
+      {"{validation: custom},\n", "line 1: a ',' where no value can start"},
+      {"- a\n,", "line 2: a ',' where no value can start"},
       {"a: 1\n---\nb: 2\n", "line 3: more than one document"},
       {"validation: custom\nvalidation: default\n", "line 2: validation is given twice"},
       {"limits:\n  memory: 1\n  memory: 2\n", "line 3: limits.memory is given twice"},
@@ -118,8 +140,10 @@ TEST(ProblemYaml, RefusesWhatItCannotReadForSure) {
     EXPECT_NE("", parseProblemYaml(deep).error);
     EXPECT_NE("", parseSubmissionsYaml(deep).error);
   }
-  // A quote that does not end is taken by the parser to the line's end,
-  // and so never as custom validation.
+  // A CR at the end ends the line: it is no part of the value.
+  EXPECT_EQ("custom", parseProblemYaml("validation: custom\r").config.validation);
+  // A quote that does not end is refused, and so never custom validation.
+  EXPECT_NE("", parseProblemYaml("validation: \"custom\n").error);
   EXPECT_NE("custom", parseProblemYaml("validation: \"custom\n").config.validation);
 }
 
