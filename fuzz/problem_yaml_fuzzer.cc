@@ -134,8 +134,15 @@ void checkProblemYaml(const std::string& text) {
     require(alike(judge::parseProblemYaml("\xEF\xBB\xBF" + text), read));
   }
   // A comment on a line of its own is one only outside a quoted scalar,
-  // which a refused text may leave open.
-  if (read.error.empty()) require(alike(judge::parseProblemYaml(text + "\n# the end\n"), read));
+  // which a refused text may leave open. A CR alone is a line break to YAML
+  // that yaml-cpp does not always take as one: only LF-ended text is asked.
+  bool loneCr = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    loneCr = loneCr || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+  }
+  if (read.error.empty() && !loneCr) {
+    require(alike(judge::parseProblemYaml(text + "\n# the end\n"), read));
+  }
 }
 
 void checkTimeLimitFile(const std::string& text) {
