@@ -1,5 +1,6 @@
 #include "judge/package_programs.h"
 
+#include "judge/program_output.h"
 #include "judge/read_back.h"
 #include "judge/report.h"
 #include "platform/work_files.h"
@@ -14,45 +15,6 @@ using platform::PathKind;
 constexpr double BUILD_SECONDS = 240;
 // As much of a build's output as is shown.
 constexpr std::size_t SHOWN_LOG = 64 * 1024;
-
-std::string howItEnded(const platform::ChildOutcome& outcome) {
-  using How = platform::ChildOutcome::How;
-  switch (outcome.how) {
-    case How::exited:
-      return "exit status " + std::to_string(outcome.exitStatus);
-    case How::signalled:
-      return "killed by signal " + std::to_string(outcome.signal);
-    case How::cpuLimit:
-    case How::wallLimit:
-      return "over its time limit";
-    case How::memoryLimit:
-      return "over its memory limit";
-    case How::outputLimit:
-      return "over its output limit";
-    case How::notStarted:
-      return "could not be started";
-    case How::runnerFailed:
-      return "could not be run: " + outcome.failure;
-    case How::interrupted:
-      return "interrupted";
-  }
-  return "";
-}
-
-// Many lines of another program's output, each made as safe as a row's
-// comment.
-std::string shownText(const std::string& text) {
-  std::string shown;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    shown += shownLines(text.substr(start, end - start)) + "\n";
-    start = end + 1;
-  }
-  while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-  return shown;
-}
 
 // Makes the folders on the way to a file of the copy.
 bool makeFoldersFor(platform::JudgeMachine& machine, const std::string& into,
@@ -141,7 +103,8 @@ BuildStep buildProgram(platform::JudgeMachine& machine, platform::ProcessRunner&
     const platform::ChildOutcome built = runner.run(command);
     if (built.how == platform::ChildOutcome::interrupted) return BuildStep::interrupted;
     if (built.how != platform::ChildOutcome::exited || built.exitStatus != 0) {
-      const std::string shown = shownText(readBack(machine, log, SHOWN_LOG));
+      std::string shown = shownText(readBack(machine, log, SHOWN_LOG));
+      while (!shown.empty() && shown.back() == '\n') shown.pop_back();
       failure = "the build of " + source.name + " failed (" + howItEnded(built) + ")" +
                 (shown.empty() ? ", and wrote nothing" : "; it wrote:\n" + shown);
       return BuildStep::failed;

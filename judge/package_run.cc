@@ -13,6 +13,7 @@
 #include "judge/package_programs.h"
 #include "judge/package_report.h"
 #include "judge/package_validation.h"
+#include "judge/program_output.h"
 #include "judge/read_back.h"
 #include "judge/report.h"
 #include "judge/shown_name.h"
@@ -41,31 +42,6 @@ constexpr std::uint64_t COMPILER_MEMORY = std::uint64_t{2} << 30;
 bool removeLeft(platform::JudgeMachine& machine, const std::string& folder, std::string& failure) {
   return machine.pathKind(folder, Links::notFollowed) == PathKind::missing ||
          machine.removeTree(folder, failure);
-}
-
-// How a build or a compiler ended, when it did not end well.
-std::string howItEnded(const platform::ChildOutcome& outcome) {
-  using How = platform::ChildOutcome::How;
-  switch (outcome.how) {
-    case How::exited:
-      return "exit status " + std::to_string(outcome.exitStatus);
-    case How::signalled:
-      return "killed by signal " + std::to_string(outcome.signal);
-    case How::cpuLimit:
-    case How::wallLimit:
-      return "over its time limit";
-    case How::memoryLimit:
-      return "over its memory limit";
-    case How::outputLimit:
-      return "over its output limit";
-    case How::notStarted:
-      return "could not be started";
-    case How::runnerFailed:
-      return "could not be run: " + outcome.failure;
-    case How::interrupted:
-      return "interrupted";
-  }
-  return "";
 }
 
 bool endedWell(const platform::ChildOutcome& outcome) {
@@ -299,20 +275,6 @@ class PackageJudging {
     while (!lines.empty() && lines.back() == ' ') lines.pop_back();
     if (!lines.empty() && lines.back() != '\n') lines += '\n';
     return lines;
-  }
-
-  // Many lines of another program's output, each made as safe as a row's
-  // comment.
-  static std::string shownText(const std::string& text) {
-    std::string shown;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      shown += shownLines(text.substr(start, end - start)) + "\n";
-      start = end + 1;
-    }
-    return shown;
   }
 
   void showPackage() {
