@@ -64,7 +64,6 @@ struct BoxSettings {
   double cpuSeconds = 0;           // RLIMIT_CPU of the program, a backstop; 0: none
   std::uint64_t outputBytes = 0;   // RLIMIT_FSIZE of the program is one more; 0: none
   std::uint64_t scratchBytes = 0;  // the size of each tmpfs; 0: the default
-  std::uint64_t scratchFiles = 0;  // the files (inodes) of each tmpfs; 0: the default
   // How many procs files of a cgroup each run is handed, open for writing:
   // the program moves itself there before it execs, so that the cgroup
   // holds it and all it starts, and not the keeper. Handed with each run,

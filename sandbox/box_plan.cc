@@ -23,9 +23,9 @@ namespace {
 constexpr const char* SYSTEM_PATHS[] = {"/usr",   "/bin",    "/sbin", "/lib", "/lib32",
                                         "/lib64", "/libx32", "/etc",  "/opt"};
 constexpr const char* DEVICES[] = {"null", "zero", "full", "random", "urandom"};
-// Each tmpfs of the box holds at most this many files unless told: enough
+// Each tmpfs of the box holds at most this many files: enough
 // for any program, few enough that emptying it is quick.
-constexpr std::uint64_t DEFAULT_SCRATCH_FILES = 4096;
+constexpr std::uint64_t SCRATCH_FILES = 4096;
 constexpr std::uint64_t DEFAULT_SCRATCH_BYTES = 64u << 20;
 
 bool isUnder(std::string_view path, std::string_view folder) {
@@ -234,10 +234,8 @@ bool planBox(const BoxSettings& settings, BoxPlan& plan, std::string& failure) {
   plan.rootName = plan.nameOf("/");
   const std::uint64_t bytes =
       settings.scratchBytes > 0 ? settings.scratchBytes : DEFAULT_SCRATCH_BYTES;
-  const std::uint64_t files =
-      settings.scratchFiles > 0 ? settings.scratchFiles : DEFAULT_SCRATCH_FILES;
   const std::string scratchOptions =
-      ",size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(files);
+      ",size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(SCRATCH_FILES);
   std::vector<std::string> systemFolders;
   showSystem(plan, systemFolders);
   if (!showGiven(settings, systemFolders, plan, failure) ||
