@@ -8,13 +8,27 @@ RanSolution runSolution(platform::JudgeMachine& machine, platform::ProcessRunner
                         const SolutionRun& run) {
   RanSolution ran;
   std::string failure;
-  // The slot's folder is made at its first test and emptied before every
-  // other.
-  const bool slotReady =
-      machine.pathKind(run.slot, platform::Links::notFollowed) == platform::PathKind::folder
-          ? machine.emptyFolder(run.slot, failure)
-          : machine.makeFolder(run.slot, failure);
-  bool ready = machine.makeFolder(run.here, failure) && slotReady;
+  SlotFolders fresh;
+  SlotFolders& folders = run.folders ? *run.folders : fresh;
+  // The slot's folder is made at its first test, and emptied before any
+  // other an unboxed run may have written in: a box's working folder is a
+  // tmpfs of its own, and leaves the slot's as it found it.
+  bool ready = true;
+  if (!folders.slotMade || folders.slotMayHoldFiles) {
+    ready = machine.pathKind(run.slot, platform::Links::notFollowed) == platform::PathKind::folder
+                ? machine.emptyFolder(run.slot, failure)
+                : machine.makeFolder(run.slot, failure);
+    folders.slotMade = ready;
+    folders.slotMayHoldFiles = !ready;
+  }
+  if (ready && !folders.hereReady) {
+    ready =
+        machine.pathKind(run.here, platform::Links::notFollowed) == platform::PathKind::folder &&
+                run.folders
+            ? machine.emptyFolder(run.here, failure)
+            : machine.makeFolder(run.here, failure);
+    folders.hereReady = ready;
+  }
   for (const std::string& file : run.neededFiles)
     ready = ready && machine.isRegularFile(file, failure);
   if (!ready) {
@@ -49,6 +63,10 @@ RanSolution runSolution(platform::JudgeMachine& machine, platform::ProcessRunner
     command.standardOutput = ran.output;
   }
   ran.outcome = runner.run(command);
+  folders.hereReady = false;  // the run's files are in it now
+  using Isolation = platform::ChildOutcome::Isolation;
+  folders.slotMayHoldFiles = !run.boxed || (ran.outcome.isolation != Isolation::box &&
+                                            ran.outcome.isolation != Isolation::boxAndCgroup);
   return ran;
 }
 

@@ -21,18 +21,23 @@ void keepIsolation(const platform::ChildOutcome& ran, TestRow& row) {
 
 JudgedTest TestJudging::judge(const TestFile& test, std::size_t slot) const {
   JudgedTest judged = run(test, slot);
-  if (judged.ending == JudgedTest::Ending::row) judged.kept = keep(test, judged.row);
-  // What cannot be removed here is left to the work folder's removal,
-  // which says so.
+  if (judged.ending == JudgedTest::Ending::row) judged.kept = keep(test, slot, judged.row);
+  // The folder is emptied for the slot's next test, which tries again
+  // where this fails; what cannot be removed then is left to the work
+  // folder's removal, which says so.
   std::string ignored;
-  machine_.removeTree(work_ + "/" + test.name, ignored);
+  folders_[slot].hereReady = machine_.emptyFolder(filesFolder(slot), ignored);
   return judged;
+}
+
+std::string TestJudging::filesFolder(std::size_t slot) const {
+  return work_ + "/files-" + std::to_string(slot);
 }
 
 JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
   JudgedTest judged;
   TestRow& row = judged.row;
-  const std::string here = work_ + "/" + test.name;
+  const std::string here = filesFolder(slot);
   const std::string testFile = folder_ + "/" + test.name + ".tst";
   const std::string answerFile = folder_ + "/" + test.name + ".ans";
   SolutionRun run;
@@ -45,6 +50,7 @@ JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
   run.input = testFile;
   run.neededFiles = {testFile, answerFile};
   run.here = here;
+  run.folders = &folders_[slot];
   run.slot = work_ + "/slot-" + std::to_string(slot);
   run.files = options_.files;
   const RanSolution solution = runSolution(machine_, runner_, run);
@@ -83,10 +89,9 @@ JudgedTest TestJudging::run(const TestFile& test, std::size_t slot) const {
 
 // Keeps what the test's run left, when the user asked for it; a file that
 // could not be kept is told in the row, which keeps its verdict. False then.
-bool TestJudging::keep(const TestFile& test, TestRow& row) const {
+bool TestJudging::keep(const TestFile& test, std::size_t slot, TestRow& row) const {
   std::string failure;
-  if (!kept_ || keepTestFiles(machine_, *kept_, work_ + "/" + test.name, test.name, failure))
-    return true;
+  if (!kept_ || keepTestFiles(machine_, *kept_, filesFolder(slot), test.name, failure)) return true;
   row.comment += (row.comment.empty() ? "" : "; ") + ("not kept: " + shownLines(failure));
   return false;
 }

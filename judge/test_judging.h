@@ -1,13 +1,15 @@
-// One test judged, from its own folder under the judge's work folder to its
+// One test judged, from its files under the judge's work folder to its
 // row: the solution run on it under its limits, then the checker, as a
 // contest system runs them. The solution runs in a box whose one writable
 // folder is a tmpfs of its own, fresh for each test, at its slot's path
 // (one per job); unboxed, it is the slot's folder itself, emptied before
-// each test. The judge's own files of the test (standard output and error,
-// the checker's result) lie beside it, where the box cannot reach and which
-// no write of the solution's can fill.
+// each test it may have written in. The judge's own files of the test
+// (standard output and error, the checker's result) lie beside it in the
+// slot's files folder, emptied after each test, where the box cannot reach
+// and which no write of the solution's can fill.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "judge/checker_protocol.h"
 #include "judge/options.h"
 #include "judge/report.h"
+#include "judge/solution_run.h"
 #include "judge/test_listing.h"
 #include "platform/child_process.h"
 #include "platform/judge_machine.h"
@@ -54,16 +57,18 @@ class TestJudging {
         work_(work),
         programs_(programs),
         limits_(limits),
-        kept_(kept) {}
+        kept_(kept),
+        folders_(static_cast<std::size_t>(std::max(options.jobs, 1))) {}
 
-  // Judges the test on the slot's folder, keeps its files where asked, and
-  // removes its own folder, so that tests judged side by side also remove
-  // their files side by side.
+  // Judges the test on the slot's folders (slot below the jobs), keeps its
+  // files where asked, and removes them, so that tests judged side by side
+  // also remove their files side by side. A slot judges one test at a time.
   JudgedTest judge(const TestFile& test, std::size_t slot) const;
 
  private:
   JudgedTest run(const TestFile& test, std::size_t slot) const;
-  bool keep(const TestFile& test, TestRow& row) const;
+  bool keep(const TestFile& test, std::size_t slot, TestRow& row) const;
+  std::string filesFolder(std::size_t slot) const;
 
   platform::JudgeMachine& machine_;
   const Options& options_;
@@ -73,6 +78,8 @@ class TestJudging {
   const JudgedPrograms& programs_;
   const platform::ChildLimits limits_;
   platform::KeptFolder* const kept_;
+  // Each slot's, touched only by the one test it judges at a time.
+  mutable std::vector<SlotFolders> folders_;
 };
 
 }  // namespace judge

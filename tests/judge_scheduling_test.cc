@@ -134,8 +134,8 @@ class FakeRunner final : public platform::ProcessRunner {
     std::string test;
     bool checker = false;
     bool afterInterrupt = false;  // asked for after an interrupt had come
-    // What the judge's working folder (the one above the solution's)
-    // held when the solution's run was asked for.
+    // What the folder of the judge's files of the run held when the
+    // solution's run was asked for.
     std::set<std::string> workEntries;
   };
 
@@ -151,10 +151,11 @@ class FakeRunner final : public platform::ProcessRunner {
   ChildOutcome run(const ChildCommand& command) override {
     const bool isChecker = command.program == checker_;
     const std::string test = testOf(command, isChecker);
+    // What lies where the judge keeps the run's files when it starts.
     std::set<std::string> workEntries;
     if (!isChecker) {
       for (const std::string& entry :
-           machine_.entries(fs::path(command.workingDirectory).parent_path().string()))
+           machine_.entries(fs::path(command.standardError).parent_path().string()))
         workEntries.insert(entry);
     }
     {
@@ -288,8 +289,12 @@ class FakeRunner final : public platform::ProcessRunner {
     const std::string output =
         step.output ? *step.output : machine_.read(testsFolder_ + "/" + test + ".ans").value_or("");
     // A scratch file of the solution's own, which the next test in this
-    // folder must not find.
-    if (!writeFile(machine_, command.workingDirectory + "/scratch.tmp", test)) {
+    // folder must not find. A boxed run writes in a tmpfs of the box's at
+    // that path, and leaves the folder itself as it was.
+    const bool boxed =
+        step.isolation == Isolation::box || step.isolation == Isolation::boxAndCgroup;
+    if (!(command.boxed && boxed) &&
+        !writeFile(machine_, command.workingDirectory + "/scratch.tmp", test)) {
       problem("cannot write scratch.tmp");
     }
     // Under --files the runner copies output.txt out to the file it is
@@ -930,7 +935,8 @@ TEST_F(JudgeScheduling, ATestThatNeverRanLeavesTheIsolationLineAlone) {
 // name; the checker never boxed, reading the test, the solution's output
 // and the answer.
 // A test's files go once its row is made: a long test set never holds
-// them all at once, and jobs side by side remove them side by side.
+// them all at once, jobs side by side remove them side by side, and the
+// next test finds none of them.
 TEST_F(JudgeScheduling, NoFileOfAnEarlierTestIsLeftWhenATestRuns) {
   addTests(4);
   for (bool box : {true, false}) {
@@ -941,11 +947,9 @@ TEST_F(JudgeScheduling, NoFileOfAnEarlierTestIsLeftWhenATestRuns) {
     EXPECT_EQ(0, judged.status) << judged.err;
     const auto solutions = judged.solutionRuns();
     ASSERT_EQ(4u, solutions.size());
-    for (std::size_t i = 0; i < solutions.size(); ++i) {
-      for (const std::string& earlier : testNames(1, static_cast<int>(i))) {
-        EXPECT_EQ(0u, solutions[i].workEntries.count(earlier))
-            << earlier << " is left when " << solutions[i].test << " runs";
-      }
+    for (const auto& solution : solutions) {
+      EXPECT_EQ(std::set<std::string>{}, solution.workEntries)
+          << "files of an earlier test are left when " << solution.test << " runs";
     }
   }
 }
@@ -1000,14 +1004,18 @@ TEST_F(JudgeScheduling, TheCommandsCarryTheOptions) {
   }
 }
 
-// A machine that has room for the output of no test but the second: the
-// others are the judge's own failure, never run, and the second is judged.
+// A machine that has room for the output of no test but the second (asked
+// for in their order, one job): the others are the judge's own failure,
+// never run, and the second is judged.
 class RoomForOneTest final : public platform::JudgeMachineWrapper {
  public:
   using JudgeMachineWrapper::JudgeMachineWrapper;
   std::uint64_t availableBytes(const std::string& folder) override {
-    return folder.ends_with("/x_2") ? target().availableBytes(folder) : 5u << 20;
+    return ++asked_ == 2 ? target().availableBytes(folder) : 5u << 20;
   }
+
+ private:
+  int asked_ = 0;
 };
 
 TEST_F(JudgeScheduling, ATestWithoutRoomForItsOutputIsTheJudgesFailure) {
