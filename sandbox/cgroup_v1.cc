@@ -76,6 +76,9 @@ class CgroupV1 final : public CgroupFolders {
     CgroupFile tasksLimit;    // pids.max
     CgroupFile freezer;       // freezer.state, where the freezer is mounted
     CgroupFile peak;          // memory[.memsw].max_usage_in_bytes, reset by writing 0
+    CgroupFile plainPeak;     // memory.max_usage_in_bytes, where swap is counted
+    CgroupFile usage;         // memory.usage_in_bytes
+    CgroupFile tasks;         // pids.current
   };
 
   const std::string& folderOfController(const char* controller) const {
@@ -88,6 +91,8 @@ class CgroupV1 final : public CgroupFolders {
   bool restart(std::string& why) override;
   std::optional<std::uint64_t> leftoverBytes() const override;
   bool emptyAtOnce() const override;
+  // The number in a kept file, or none.
+  static std::optional<std::uint64_t> numberIn(const CgroupFile& file);
   bool sameHierarchy(const CgroupMembership& membership, const Folder& folder) const override {
     return std::any_of(folder.controllers.begin(), folder.controllers.end(),
                        [&](const std::string& controller) {
@@ -132,7 +137,12 @@ bool CgroupV1::openFiles(std::string& why) {
       files.peak.open(memory,
                       files.swapLimit.isOpen() ? "memory.memsw.max_usage_in_bytes"
                                                : "memory.max_usage_in_bytes",
-                      O_RDWR, Need::required, why, CgroupFile::Refused::fail);
+                      O_RDWR, Need::required, why, CgroupFile::Refused::fail) &&
+      (!files.swapLimit.isOpen() ||
+       files.plainPeak.open(memory, "memory.max_usage_in_bytes", O_RDWR, Need::required, why,
+                            CgroupFile::Refused::fail)) &&
+      files.usage.open(memory, "memory.usage_in_bytes", O_RDONLY, Need::required, why) &&
+      files.tasks.open(folderOfController("pids"), "pids.current", O_RDONLY, Need::required, why);
   if (ok) files_ = std::move(files);
   return ok;
 }
@@ -213,13 +223,14 @@ bool CgroupV1::usage(CgroupUsage& figures, std::string& why) const {
   return reader.ok();
 }
 
-std::optional<std::uint64_t> CgroupV1::leftoverBytes() const {
+std::optional<std::uint64_t> CgroupV1::numberIn(const CgroupFile& file) {
   std::string text;
-  if (folderOf("memory") < 0 ||
-      readFile(folderOfController("memory") + "/memory.usage_in_bytes", text) != 0) {
-    return std::nullopt;
-  }
+  if (!file.isOpen() || file.read(text) != 0) return std::nullopt;
   return parseCgroupNumber(text);
+}
+
+std::optional<std::uint64_t> CgroupV1::leftoverBytes() const {
+  return numberIn(files_.usage);
 }
 
 bool CgroupV1::restart(std::string& why) {
@@ -232,8 +243,8 @@ bool CgroupV1::restart(std::string& why) {
     why = "cannot reset the peak in " + memory + ": " + errnoText(error);
     return false;
   }
-  if (files_.swapLimit.isOpen()) {
-    if (const int error = writeFile(memory + "/memory.max_usage_in_bytes", "0")) {
+  if (files_.plainPeak.isOpen()) {
+    if (const int error = files_.plainPeak.write("0")) {
       why = "cannot reset the peak in " + memory + ": " + errnoText(error);
       return false;
     }
@@ -242,10 +253,7 @@ bool CgroupV1::restart(std::string& why) {
 }
 
 bool CgroupV1::emptyAtOnce() const {
-  std::string text;
-  return folderOf("pids") >= 0 &&
-         readFile(folderOfController("pids") + "/pids.current", text) == 0 &&
-         parseCgroupNumber(text) == 0u;
+  return numberIn(files_.tasks) == 0u;
 }
 
 bool CgroupV1::freeze(bool frozen) {
