@@ -105,8 +105,12 @@ bool placeWorkingFolder(const BoxSettings& settings, const std::vector<std::stri
   const std::string& work = settings.workingDirectory;
   plan.workingDirectory = {work.empty() ? "/" : work, plan.nameOf(work.empty() ? "/" : work)};
   if (work.empty()) return true;
+  // A scratch working folder may lie in the box's /dev/shm, which is made
+  // again with it, but nowhere else in its /dev.
+  const bool inShm =
+      settings.scratchWorkingDirectory && isUnder(work, "/dev/shm") && work != "/dev/shm";
   bool clash = work[0] != '/' || work == "/" || work == "/tmp" || work == "/proc" ||
-               isUnder(work, "/dev") || isUnder(work, "/proc");
+               (isUnder(work, "/dev") && !inShm) || isUnder(work, "/proc");
   for (const std::string& folder : systemFolders) clash = clash || isUnder(work, folder);
   for (const Shown& shown : plan.shown) clash = clash || isUnder(work, shown.source);
   if (clash) {
@@ -124,6 +128,7 @@ bool placeWorkingFolder(const BoxSettings& settings, const std::vector<std::stri
                  MS_NOSUID | MS_NODEV,
                  "mode=0755" + scratchOptions};
     plan.workUnderTmp = isUnder(work, "/tmp");
+    plan.workUnderShm = inShm;
   } else {
     show(plan, work, true, true, false);
   }
@@ -202,15 +207,18 @@ void planProgram(const BoxSettings& settings, BoxPlan& plan) {
   }
 }
 
-// What a fresh /tmp is made of again between runs, and room for the
-// fingerprints of its folders.
+// What a fresh /tmp and /dev/shm are made of again between runs, and room
+// for the fingerprints of their folders.
 void planScratch(BoxPlan& plan) {
-  const std::string rootTmp = underRoot("/tmp/");
+  const std::string rootTmp = underRoot("/tmp/"), rootShm = underRoot("/dev/shm/");
   for (const BoxPath& folder : plan.folders) {
     if (folder.path.starts_with(rootTmp)) {
       plan.tmpFolders.push_back({folder.path.substr(std::strlen(BOX_ROOT)), folder.name});
+    } else if (folder.path.starts_with(rootShm)) {
+      plan.shmFolders.push_back({folder.path.substr(std::strlen(BOX_ROOT)), folder.name});
     }
   }
+  plan.shmFolderPrints.resize(plan.shmFolders.size());
   for (std::size_t i = 0; i < plan.shown.size(); ++i) {
     if (plan.shown[i].source.starts_with("/tmp/")) plan.tmpShown.push_back(i);
   }

@@ -98,6 +98,7 @@ struct BoxPlan {
   bool scratchWork = false;
   OwnMount work;  // the scratch working folder, where there is one
   bool workUnderTmp = false;
+  bool workUnderShm = false;           // the working folder lies in the box's /dev/shm
   BoxPath workingDirectory;            // the box's; "/" when it has none
   std::vector<BoxPath> placed, taken;  // the run's files, in the box
   std::uint64_t takenBytes = 0;        // the most taken of a file; 0: all
@@ -112,9 +113,12 @@ struct BoxPlan {
   // first) and the shown trees that lie under it.
   std::vector<BoxPath> tmpFolders;
   std::vector<std::size_t> tmpShown;
+  // The folders under /dev/shm leading to the working folder, where it lies
+  // there, made again with a fresh /dev/shm.
+  std::vector<BoxPath> shmFolders;
   // The fingerprints of /tmp and the folders in it, /dev/shm and the
   // working folder, made room for here: the keeper allocates nothing.
-  std::vector<Fingerprint> tmpFolderPrints;
+  std::vector<Fingerprint> tmpFolderPrints, shmFolderPrints;
   Fingerprint tmpPrint, shmPrint, workPrint;
   // The program's stack while it shares the keeper's memory.
   std::vector<char> programStack;

@@ -12,15 +12,15 @@
 // Runs. Each run's descriptors come over the socket. The keeper copies the
 // run's placed files into the working folder and starts the program with
 // vfork's sharing (no page table copied); the program joins the cgroup,
-// takes an IPC namespace of its own, empties the box's session keyring and
-// its user's keyrings, takes the streams as 0, 1 and 2 (every other
-// descriptor closes at exec), the environment it was given and its limits,
-// can gain no privilege, and execs. When the program ends the keeper kills
-// every process of the box (kill(-1) from PID 1 reaches the box alone),
-// reaps them, copies out the run's taken files, mounts afresh each tmpfs
-// the run changed, and reports. A change is told from a fingerprint of each
-// tmpfs taken when it was fresh: its use in blocks and files, and the
-// mode, owner, link count, times and extended attributes of its folders.
+// empties the box's session keyring and its user's keyrings, takes the streams as 0, 1 and 2 (every
+// other descriptor closes at exec), the environment it was given and its limits, can gain no
+// privilege, and execs. When the program ends the keeper kills every process of the box (kill(-1)
+// from PID 1 reaches the box alone), reaps them, copies out the run's taken files, mounts afresh
+// each tmpfs the run changed, takes a new IPC namespace where the run left an object in its own,
+// and reports. A change is told from a fingerprint of each tmpfs taken when it was fresh: its use
+// in blocks and files, and the mode, owner, link count, times and extended attributes of its
+// folders. The IPC namespace's objects are counted by the kernel (SysV) and listed in a mount of
+// its message queue file system the keeper alone holds (POSIX).
 //
 // Failures. Each step sets what it is doing, and on which path (its name's
 // index in the plan), before its system call: a failure is reported as the
@@ -49,6 +49,7 @@
 #include <iterator>
 #include <utility>
 
+#include "sandbox/box_ipc.h"
 #include "sandbox/cgroup.h"
 #include "sandbox/cpu_time.h"
 #include "sandbox/keeper_report.h"
@@ -319,10 +320,6 @@ int startProgram(void* argument) {
   };
   if (plan.cgroupJoinCount > 0) note("join the cgroup", "");
   if (const int error = BoxCgroup::joinSelf(start.joins, plan.cgroupJoinCount)) failed(error);
-  // An IPC namespace of the run's own dies with its last process, and every
-  // shared memory segment, semaphore and message queue in it.
-  note("unshare an IPC namespace of its own", "");
-  if (::unshare(CLONE_NEWIPC) != 0) failed(errno);
   note("empty the keyrings", "");
   if (const int error = freshKeyrings()) failed(error);
   if (::chdir(plan.workingDirectory.path.c_str()) != 0) failed(errno);
@@ -482,6 +479,7 @@ std::int32_t takeFiles(const BoxPlan& plan, const int fds[]) {
 struct Scratch {
   int held[MOST_TREES];  // the shown trees under /tmp, as O_PATH descriptors
   std::size_t count = 0;
+  IpcWatch ipc;  // the box's IPC namespace, renewed where a run left an object in it
 };
 
 bool holdScratch(Keeper& k, Scratch& scratch) {
@@ -502,18 +500,44 @@ bool isWork(const BoxPlan& plan, const BoxPath& folder) {
   return plan.scratchWork && folder.path == plan.workingDirectory.path;
 }
 
-// The fingerprints of each tmpfs as it is now: when it is fresh.
-bool printTmp(Keeper& k) {
-  BoxPlan& plan = k.plan;
-  for (std::size_t i = 0; i < plan.tmpFolders.size(); ++i) {
-    if (isWork(plan, plan.tmpFolders[i])) continue;
-    k.at(k.step, plan.tmpFolders[i].name);
-    if (!takeFingerprint(plan.tmpFolders[i].path.c_str(), false, plan.tmpFolderPrints[i])) {
+// The fingerprints of folders in a tmpfs of the box's (the working folder's
+// own aside), as they are now: when it is fresh.
+bool printFolders(Keeper& k, const std::vector<BoxPath>& folders,
+                  std::vector<Fingerprint>& prints) {
+  const BoxPlan& plan = k.plan;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (isWork(plan, folders[i])) continue;
+    k.at(k.step, folders[i].name);
+    if (!takeFingerprint(folders[i].path.c_str(), false, prints[i])) return false;
+  }
+  return true;
+}
+
+bool foldersUnchanged(const BoxPlan& plan, const std::vector<BoxPath>& folders,
+                      const std::vector<Fingerprint>& prints) {
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (!isWork(plan, folders[i]) && !unchanged(folders[i].path.c_str(), false, prints[i])) {
       return false;
     }
   }
+  return true;
+}
+
+// The fingerprints of /tmp as it is now: when it is fresh.
+bool printTmp(Keeper& k) {
+  BoxPlan& plan = k.plan;
+  if (!printFolders(k, plan.tmpFolders, plan.tmpFolderPrints)) return false;
   k.at(k.step, plan.tmp.name);
   return takeFingerprint("/tmp", true, plan.tmpPrint);
+}
+
+// The fingerprints of /dev/shm as it is now, the working folder's there
+// too: when they are fresh.
+bool printShm(Keeper& k) {
+  BoxPlan& plan = k.plan;
+  if (!printFolders(k, plan.shmFolders, plan.shmFolderPrints)) return false;
+  k.at(k.step, plan.shm.name);
+  return takeFingerprint("/dev/shm", true, plan.shmPrint);
 }
 
 bool printWork(Keeper& k) {
@@ -524,13 +548,8 @@ bool printWork(Keeper& k) {
 }
 
 bool tmpUnchanged(const BoxPlan& plan) {
-  for (std::size_t i = 0; i < plan.tmpFolders.size(); ++i) {
-    if (isWork(plan, plan.tmpFolders[i])) continue;
-    if (!unchanged(plan.tmpFolders[i].path.c_str(), false, plan.tmpFolderPrints[i])) {
-      return false;
-    }
-  }
-  return unchanged("/tmp", true, plan.tmpPrint);
+  return foldersUnchanged(plan, plan.tmpFolders, plan.tmpFolderPrints) &&
+         unchanged("/tmp", true, plan.tmpPrint);
 }
 
 bool renewWork(Keeper& k) {
@@ -577,23 +596,44 @@ bool renewTmp(Keeper& k, Scratch& scratch) {
   return holdScratch(k, scratch) && printTmp(k);
 }
 
+bool renewShm(Keeper& k) {
+  const BoxPlan& plan = k.plan;
+  k.doing(k.step, plan.shm.name, "umount");
+  if (::umount2("/dev/shm", MNT_DETACH) != 0 || !mountOwn(k, plan.shm, "/dev/shm")) return false;
+  for (const BoxPath& folder : plan.shmFolders) {
+    k.at(k.step, folder.name);
+    if (::mkdir(folder.path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  // The working folder's tmpfs went with the old /dev/shm when it lay in it.
+  if (plan.workUnderShm &&
+      (!mountOwn(k, plan.work, plan.workingDirectory.path.c_str()) || !printWork(k))) {
+    return false;
+  }
+  return printShm(k);
+}
+
 // False, with the keeper at the step that failed, when the box cannot be
 // given back clean.
 bool refreshScratch(Keeper& k, Scratch& scratch) {
   BoxPlan& plan = k.plan;
+  if (ipcObjectsLeft(scratch.ipc)) {
+    k.doing(BoxStep::renewIpc, -1, "unshare a new IPC namespace");
+    if (!renewIpc(scratch.ipc)) return false;
+  }
   k.at(BoxStep::renewScratch, plan.shm.name);
-  if (!unchanged("/dev/shm", true, plan.shmPrint)) {
-    k.doing(BoxStep::renewScratch, plan.shm.name, "umount");
-    if (::umount2("/dev/shm", MNT_DETACH) != 0 || !mountOwn(k, plan.shm, "/dev/shm") ||
-        !takeFingerprint("/dev/shm", true, plan.shmPrint)) {
-      return false;
-    }
+  // The working folder's tmpfs is made again with the one it lies in.
+  bool workRenewed = false;
+  if (!foldersUnchanged(plan, plan.shmFolders, plan.shmFolderPrints) ||
+      !unchanged("/dev/shm", true, plan.shmPrint)) {
+    if (!renewShm(k)) return false;
+    workRenewed = plan.workUnderShm;
   }
   if (!tmpUnchanged(plan)) {
     if (!renewTmp(k, scratch)) return false;
-    if (plan.workUnderTmp) return true;
+    workRenewed = workRenewed || plan.workUnderTmp;
   }
-  if (plan.scratchWork && !unchanged(plan.workingDirectory.path.c_str(), true, plan.workPrint)) {
+  if (plan.scratchWork && !workRenewed &&
+      !unchanged(plan.workingDirectory.path.c_str(), true, plan.workPrint)) {
     return renewWork(k);
   }
   return true;
@@ -705,8 +745,8 @@ void makeBox(Keeper& k, Scratch& scratch) {
   buildRoot(k, trees, count);
   k.at(BoxStep::systemFiles, -1);
   if (!holdScratch(k, scratch) || !printTmp(k) || !printWork(k)) k.fail();
-  k.at(BoxStep::systemFiles, plan.shm.name);
-  if (!takeFingerprint("/dev/shm", true, plan.shmPrint)) k.fail();
+  if (!printShm(k)) k.fail();
+  watchIpc(scratch.ipc);
 }
 
 }  // namespace

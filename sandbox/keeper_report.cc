@@ -43,6 +43,8 @@ std::string_view boxStepName(BoxStep step) {
       return "renewing the working folder, /tmp and /dev/shm";
     case BoxStep::placeFiles:
       return "placing the run's files in its working folder";
+    case BoxStep::renewIpc:
+      return "renewing the IPC namespace";
     case BoxStep::count:
       break;
   }

@@ -29,6 +29,7 @@ enum class BoxStep : std::int32_t {
   startSolution,  // the solution's process
   renewScratch,   // a fresh working folder, /tmp and /dev/shm for the next run
   placeFiles,     // the run's files put into its working folder
+  renewIpc,       // a fresh IPC namespace for the next run, where the last left objects
   count,
 };
 

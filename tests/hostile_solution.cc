@@ -60,8 +60,10 @@
 //   environment     prints -1 unless its environment is PATH, HOME, LANG=C,
 //                   GIVEN=yes and FROM_CALLER=caller-TOKEN and nothing else
 //   leave-ipc       prints -1 when it finds a SysV shared memory segment,
-//                   message queue or POSIX message queue an earlier run left;
-//                   then leaves each (the segment 100 MiB, touched), answers
+//                   semaphore set, message queue or POSIX message queue an
+//                   earlier run left; then leaves each (the segment 100 MiB,
+//                   touched), or only the kind an option ipc=shm, ipc=sem,
+//                   ipc=msg or ipc=mq names, and answers
 //   leave-modes     prints -1 when its working folder, /tmp or /dev/shm has
 //                   another mode than 0755, 01777, 01777 or a user.*
 //                   extended attribute; then sets one on each, creates and
@@ -92,6 +94,7 @@
 #include <sys/msg.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -395,16 +398,18 @@ int environment() {
   return 0;
 }
 
-int leaveIpc() {
+int leaveIpc(const std::string& only) {
   const key_t key = static_cast<key_t>(std::hash<std::string>{}(token)&0x7fffffff);
   const std::string queue = "/" + token;
-  bool found = ::shmget(key, 0, 0) >= 0 || ::msgget(key + 1, 0) >= 0;
+  const auto leaves = [&](const char* kind) { return only.empty() || only == kind; };
+  bool found =
+      ::shmget(key, 0, 0) >= 0 || ::msgget(key + 1, 0) >= 0 || ::semget(key + 2, 0, 0) >= 0;
   const mqd_t old = ::mq_open(queue.c_str(), O_RDONLY);
   if (old != static_cast<mqd_t>(-1)) {
     found = true;
     ::mq_close(old);
   }
-  const int segment = ::shmget(key, 100 * MIB, IPC_CREAT | 0600);
+  const int segment = leaves("shm") ? ::shmget(key, 100 * MIB, IPC_CREAT | 0600) : -1;
   if (segment >= 0) {
     void* at = ::shmat(segment, nullptr, 0);
     if (at != reinterpret_cast<void*>(-1)) {
@@ -412,8 +417,10 @@ int leaveIpc() {
       ::shmdt(at);
     }
   }
-  ::msgget(key + 1, IPC_CREAT | 0600);
-  const mqd_t made = ::mq_open(queue.c_str(), O_RDWR | O_CREAT, 0600, nullptr);
+  if (leaves("msg")) ::msgget(key + 1, IPC_CREAT | 0600);
+  if (leaves("sem")) ::semget(key + 2, 1, IPC_CREAT | 0600);
+  const mqd_t made =
+      leaves("mq") ? ::mq_open(queue.c_str(), O_RDWR | O_CREAT, 0600, nullptr) : mqd_t(-1);
   if (made != static_cast<mqd_t>(-1)) ::mq_close(made);
   print(found ? "-1\n" : answer());
   return 0;
@@ -494,12 +501,13 @@ bool confinedApartFrom(const std::string& testNamespace) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   token = argc > 2 ? argv[2] : "hostile";
-  std::string testNamespace, linkTarget;
+  std::string testNamespace, linkTarget, ipcKind;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "files") files = true;
     if (option.rfind("not-in=", 0) == 0) testNamespace = option.substr(7);
     if (option.rfind("link-to=", 0) == 0) linkTarget = option.substr(8);
+    if (option.rfind("ipc=", 0) == 0) ipcKind = option.substr(4);
   }
 
   if (mode == "right") {
@@ -510,7 +518,7 @@ int main(int argc, char** argv) {
   if (mode == "rewrite-input") return rewriteInput();
   if (mode == "fill-disk") return fillDisk();
   if (mode == "environment") return environment();
-  if (mode == "leave-ipc") return leaveIpc();
+  if (mode == "leave-ipc") return leaveIpc(ipcKind);
   if (mode == "leave-modes") return leaveModes();
   if (mode == "pad-to-limit") return padToLimit();
   if (mode == "threads") return threads();

@@ -1115,23 +1115,51 @@ TEST_F(JudgeUnderAttack, TheSolutionsEnvironmentIsTheJudgesChoosing) {
 }
 
 // Nothing one test's run leaves in its slot reaches the next test's:
-// SysV and POSIX IPC objects, the memory they hold, the modes and
-// extended attributes of its folders.
+// SysV and POSIX IPC objects (all of them, and each kind alone, which
+// must be seen alone), the memory they hold, the modes and extended
+// attributes of its folders.
 TEST_F(BoxedJudge, NothingOfOneTestReachesTheNext) {
   generate({5, 6});
   for (const bool unprivileged : asWhom()) {
-    for (const char* mode : {"leave-ipc", "leave-modes"}) {
+    for (const std::string mode : {"leave-ipc", "leave-ipc ipc=shm", "leave-ipc ipc=sem",
+                                   "leave-ipc ipc=msg", "leave-ipc ipc=mq", "leave-modes"}) {
       Launch launch;
       launch.unprivileged = unprivileged;
-      const Judged judged = judge({"--wall-limit", "20"}, hostile(mode), launch);
+      const std::size_t space = mode.find(' ');
+      const Judged judged = judge({"--wall-limit", "20"},
+                                  space == std::string::npos
+                                      ? hostile(mode)
+                                      : hostile(mode.substr(0, space), {mode.substr(space + 1)}),
+                                  launch);
       EXPECT_EQ("exit 0: ok ok", outcome(judged))
           << mode << (unprivileged ? " as nobody\n" : "\n") << judged.out << judged.err;
-      if (std::string(mode) == "leave-ipc" && cgroupsAllowed() && !unprivileged) {
+      if (mode == "leave-ipc" && cgroupsAllowed() && !unprivileged) {
         // The first run's 100 MiB segment is not charged to the second
         // run, which holds one of its own.
         EXPECT_GT(150, memoryOf(judged.row("x_2"))) << judged.out;
       }
     }
+  }
+}
+
+// A temporary folder in /dev/shm, where the box has a /dev/shm of its own,
+// still gives every run a box; its working folder is made afresh with the
+// box's /dev/shm when a run changed that.
+TEST_F(BoxedJudge, AWorkFolderInDevShmIsBoxedToo) {
+  generate({5, 6});
+  const std::string tmp = "/dev/shm/" + token;
+  ASSERT_EQ(0, ::mkdir(tmp.c_str(), 0777));
+  ::chmod(tmp.c_str(), 01777);
+  for (const bool unprivileged : asWhom()) {
+    Launch launch;
+    launch.unprivileged = unprivileged;
+    launch.environment = {"TMPDIR=" + tmp};
+    const Judged judged = judge({"--wall-limit", "20"}, hostile("leave-modes"), launch);
+    const std::string who = unprivileged ? "as nobody\n" : "";
+    EXPECT_EQ("exit 0: ok ok", outcome(judged)) << who << judged.out << judged.err;
+    EXPECT_NE(std::string::npos, judged.out.find("\nisolated")) << who << judged.out;
+    EXPECT_EQ(std::string::npos, judged.out.find("NOT ISOLATED")) << who << judged.out;
+    EXPECT_TRUE(fs::is_empty(tmp)) << who << "the judge left files in " << tmp;
   }
 }
 
@@ -1229,7 +1257,6 @@ TEST_F(BoxedJudge, TheTraceTellsEveryNamespaceMountAndCgroupStep) {
         "box 1: ready",
         "box 1: hand the keeper a run: ",
         "box 1 keeper: start ",
-        "box 1 program: unshare an IPC namespace of its own",
         "box 1 program: empty the keyrings",
         "box 1 program: exec ",
         // Once the program has ended, before the keeper reports its end.
