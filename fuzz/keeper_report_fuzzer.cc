@@ -40,7 +40,7 @@ void checkRead(std::string_view bytes) {
   require(bytes.size() == KEEPER_REPORT_SIZE);
   const auto kind = static_cast<std::int32_t>(report->kind);
   const auto step = static_cast<std::int32_t>(report->step);
-  require(kind >= 1 && kind <= 5);
+  require(kind >= 1 && kind <= 4);
   require(step >= 0 && step < static_cast<std::int32_t>(BoxStep::count));
   require(sandbox::boxStepName(report->step) != "an unknown step");
   require(report->cpuMicroseconds >= 0 && report->maxResidentKibibytes >= 0);
@@ -58,7 +58,7 @@ KeeperReport reportFrom(const std::uint8_t* data, std::size_t size) {
     return value;
   };
   KeeperReport report;
-  report.kind = static_cast<KeeperReport::Kind>(1 + field(0, 4) % 5);
+  report.kind = static_cast<KeeperReport::Kind>(1 + field(0, 4) % 4);
   report.waitStatus = static_cast<std::int32_t>(field(4, 4));
   report.error = static_cast<std::int32_t>(field(8, 4));
   report.step = static_cast<BoxStep>(field(12, 4) % static_cast<std::uint64_t>(BoxStep::count));

@@ -12,7 +12,8 @@
 // box and says it is ready, or which step failed on which path.
 //
 // Runs. Each run's descriptors go to the keeper over the socket, and its
-// records come back: the program started, then how it ended.
+// record of how it ended comes back; when the program exec'd, the keeper
+// puts in a page of memory both share.
 //
 // End. A keeper killed from outside takes the box with it: the kernel kills
 // a PID namespace whose first process died. It also dies with the thread
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,6 +34,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "platform/posix/folder_entries.h"
@@ -46,6 +49,9 @@ using platform::Descriptor;
 using platform::errnoText;
 
 namespace {
+
+// The memory shared with the keeper: a page.
+constexpr std::size_t SHARED_BYTES = 4096;
 
 // Writes text whole to a file of /proc/PID.
 bool writeProcFile(pid_t pid, const char* name, const std::string& text, std::string& failure) {
@@ -114,9 +120,17 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
     plan->programTrace = plan->name + " program: ";
     trace(plan->name + ": clone a keeper in new user, PID, mount, network, IPC and UTS namespaces");
   }
+  void* shared =
+      ::mmap(nullptr, SHARED_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    failure = "cannot map memory for the box: " + errnoText(errno);
+    return nullptr;
+  }
+  plan->started = new (shared) std::atomic<std::int64_t>(0);
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
     failure = "cannot make a socket: " + errnoText(errno);
+    ::munmap(shared, SHARED_BYTES);
     return nullptr;
   }
   Descriptor ours(sockets[0]), theirs(sockets[1]);
@@ -130,9 +144,11 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
   if (pid < 0) {
     failure = "cannot make the box's namespaces: " + errnoText(cloneError);
     if (tracing()) trace(plan->name + ": " + failure);
+    ::munmap(shared, SHARED_BYTES);
     return nullptr;
   }
-  std::unique_ptr<Box> box(new Box(std::move(plan), static_cast<pid_t>(pid), std::move(ours)));
+  std::unique_ptr<Box> box(
+      new Box(std::move(plan), static_cast<pid_t>(pid), std::move(ours), shared));
   box->note("the keeper is process " + std::to_string(pid));
   if (!box->mapUser(failure) || !box->awaitReady(failure)) {
     box->note(failure);
@@ -173,11 +189,22 @@ void Box::note(const std::string& what) const {
   if (tracing()) trace(plan_->name + ": " + what);
 }
 
-Box::Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, Descriptor socket)
-    : plan_(std::move(plan)), keeper_(keeper), socket_(std::move(socket)) {}
+Box::Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, Descriptor socket, void* shared)
+    : plan_(std::move(plan)), keeper_(keeper), socket_(std::move(socket)), shared_(shared) {}
 
 Box::~Box() {
   kill();
+  ::munmap(shared_, SHARED_BYTES);
+}
+
+std::optional<double> Box::startedAt() {
+  const std::int64_t nanoseconds = plan_->started->load(std::memory_order_acquire);
+  if (nanoseconds == 0) return std::nullopt;
+  if (!startTold_) {
+    startTold_ = true;
+    note("the program started");
+  }
+  return static_cast<double>(nanoseconds) / 1e9;
 }
 
 std::string Box::describe(const KeeperReport& failed) const {
@@ -208,6 +235,8 @@ bool Box::begin(const std::vector<int>& descriptors, std::string& failure) {
   header->cmsg_type = SCM_RIGHTS;
   header->cmsg_len = CMSG_LEN(descriptors.size() * sizeof(int));
   std::memcpy(CMSG_DATA(header), descriptors.data(), descriptors.size() * sizeof(int));
+  plan_->started->store(0, std::memory_order_relaxed);
+  startTold_ = false;
   note("hand the keeper a run: " + std::to_string(descriptors.size()) + " descriptors");
   ssize_t sent;
   do {
@@ -238,8 +267,6 @@ std::optional<KeeperReport> Box::nextReport() {
 
 std::string Box::told(const KeeperReport& record) const {
   switch (record.kind) {
-    case KeeperReport::Kind::started:
-      return "the program started";
     case KeeperReport::Kind::ended:
       return "the program ended: wait status " + std::to_string(record.waitStatus) + ", " +
              std::to_string(record.cpuMicroseconds) + " µs of CPU, a peak of " +

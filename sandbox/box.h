@@ -89,11 +89,15 @@ class Box {
   bool begin(const std::vector<int>& descriptors, std::string& failure);
   // Readable once the keeper has a record for the run, or died.
   int reportDescriptor() const { return socket_.get(); }
-  // The keeper's next record of the run, once reportDescriptor() is
-  // readable: "started" once the program has exec'd (not when its exec
-  // failed), then its end. None when the keeper died (killed, say, for a
-  // limit): the box is gone, and the keeper reaped.
+  // The keeper's record of the run's end, once reportDescriptor() is
+  // readable. None when the keeper died (killed, say, for a limit): the box
+  // is gone, and the keeper reaped.
   std::optional<KeeperReport> nextReport();
+  // When the program of the run begun last exec'd, in seconds of
+  // CLOCK_MONOTONIC; none while it has not (nor when its exec failed). The
+  // keeper tells it through memory this process shares, which wakes no
+  // thread.
+  std::optional<double> startedAt();
   // Kills the box at once: the keeper, and with it every process of the
   // box. nextReport() then returns none.
   void kill();
@@ -104,7 +108,7 @@ class Box {
   std::string describe(const KeeperReport& failed) const;
 
  private:
-  Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, platform::Descriptor socket);
+  Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, platform::Descriptor socket, void* shared);
   void reap();
   // Maps the box's user to this process's own, or to nobody as root.
   bool mapUser(std::string& failure);
@@ -118,6 +122,8 @@ class Box {
   std::unique_ptr<BoxPlan> plan_;  // the keeper's, whose names its reports give
   pid_t keeper_;
   platform::Descriptor socket_;
+  void* shared_;            // the page the keeper tells the start of each run in
+  bool startTold_ = false;  // in the trace, for the run begun last
 };
 
 // Makes the folder and every file directly in it the box's user's, so that

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -128,6 +129,9 @@ struct BoxPlan {
   // keeper keeps, or -1 when there is no trace, and how the keeper's lines
   // and the program's begin.
   int traceFd = -1;
+  // Memory the judge shares with the keeper: the keeper puts there, in
+  // nanoseconds of CLOCK_MONOTONIC, when the run's program has exec'd.
+  std::atomic<std::int64_t>* started = nullptr;
   std::string keeperTrace, programTrace;
 
   // A name for a path, added to names.

@@ -652,10 +652,13 @@ KeeperReport runOnce(Keeper& k, const int streams[3], const int joins[], std::in
   } else {
     // The program has exec'd: from here on the time is the solution's.
     // Before it, the move into the cgroup can wait on the kernel for tens
-    // of milliseconds, which no solution should be charged with.
-    KeeperReport started;
-    started.kind = KeeperReport::Kind::started;
-    k.send(started);
+    // of milliseconds, which no solution should be charged with. Told in
+    // the memory the judge shares, which wakes nobody: the judge reads it
+    // when it next looks.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    k.plan.started->store(std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec,
+                          std::memory_order_release);
   }
   // Every process of the box ends up a child of the keeper; when the
   // program has ended, what is left of the box is killed.

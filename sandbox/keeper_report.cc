@@ -70,7 +70,7 @@ std::optional<KeeperReport> decodeKeeperReport(std::string_view text) {
   if (static_cast<std::int32_t>(get(at, 4)) != MAGIC) return std::nullopt;
   KeeperReport report;
   const auto kind = static_cast<std::int32_t>(get(at, 4));
-  if (kind < 1 || kind > 5) return std::nullopt;
+  if (kind < 1 || kind > static_cast<std::int32_t>(KeeperReport::Kind::ready)) return std::nullopt;
   report.kind = static_cast<KeeperReport::Kind>(kind);
   report.waitStatus = static_cast<std::int32_t>(get(at, 4));
   report.error = static_cast<std::int32_t>(get(at, 4));

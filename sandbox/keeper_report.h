@@ -42,7 +42,6 @@ struct KeeperReport {
     notStarted = 2,   // its exec failed: error is the errno
     setupFailed = 3,  // a step of making the box failed: step and error
     ready = 4,        // the box is made and waits for its first run
-    started = 5,      // the solution runs: it has joined its cgroup and exec'd
   } kind = Kind::ended;
   std::int32_t waitStatus = 0;
   std::int32_t error = 0;

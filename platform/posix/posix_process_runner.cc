@@ -542,9 +542,11 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.failure = failure;
       return outcome;
     }
-    // Until the keeper says the program has started, the clock runs from
-    // here, so that a run stuck before its exec is still ended.
-    double start = monotonicSeconds();
+    // Until the keeper has put down when the program exec'd, the clock runs
+    // from here, so that a run stuck before its exec is still ended; from
+    // then on the wall clock is the program's.
+    const double handedOver = monotonicSeconds();
+    const auto start = [&] { return box.startedAt().value_or(handedOver); };
     std::vector<int> descriptors = files.boxDescriptors();
     if (cgroup) {
       const std::vector<int>& joins = cgroup->joinDescriptors();
@@ -571,7 +573,7 @@ class PosixProcessRunner final : public ProcessRunner {
     std::optional<KeeperReport> report;
     for (;;) {
       const int ready =
-          pause(box.reportDescriptor(), limits, start, overrun != ChildOutcome::exited, outcome);
+          pause(box.reportDescriptor(), limits, start(), overrun != ChildOutcome::exited, outcome);
       if (outcome.how == ChildOutcome::runnerFailed || interruptedBy) {
         slot.drop();  // the box and all in it
         if (cgroup) cgroup->killAll();
@@ -581,11 +583,7 @@ class PosixProcessRunner final : public ProcessRunner {
       }
       if (ready > 0) {
         report = box.nextReport();
-        if (!report || report->kind != KeeperReport::Kind::started) break;
-        // The wall clock is the program's from its exec on.
-        start = monotonicSeconds();
-        report.reset();
-        continue;
+        break;
       }
       if (cgroup) {
         takeUsage();
@@ -597,14 +595,14 @@ class PosixProcessRunner final : public ProcessRunner {
       overrun = memoryLimitHit
                     ? ChildOutcome::memoryLimit
                     : overrunOf(limits, outcome.cpuSeconds, cgroup ? 0 : outcome.peakMemoryBytes,
-                                monotonicSeconds() - start);
+                                monotonicSeconds() - start());
       if (overrun == ChildOutcome::exited) continue;
       outcome.killed = true;
       // Killing the cgroup's processes ends the run and keeps the box; a
       // box without one goes with its run.
       if (!cgroup || !cgroup->killAll()) box.kill();
     }
-    outcome.wallSeconds = monotonicSeconds() - start;
+    outcome.wallSeconds = monotonicSeconds() - start();
     if (cgroup) takeUsage();
     if (!report) {
       if (!outcome.killed) {
@@ -637,7 +635,6 @@ class PosixProcessRunner final : public ProcessRunner {
         return outcome;
       case KeeperReport::Kind::setupFailed:
       case KeeperReport::Kind::ready:
-      case KeeperReport::Kind::started:
         break;
     }
     outcome.how = ChildOutcome::runnerFailed;
