@@ -1,13 +1,15 @@
 // Judging side by side, in order: workers take the indexes 0, 1, 2... in
-// order, each as soon as it is free, and the calling thread receives every
-// result in the order of its index, each as soon as it and all before it
-// are done, while later ones may still run. It alone writes to the
-// terminal, so rows and the line of progress never mix: it is told of every
-// result, and, where asked, every tick while it waits, with what is done
-// and what is running then. A result that stops the run (an interrupt, a
-// program that cannot start) lets no worker take another index; it is not
-// shown, nor anything after it, nor an earlier result still being made
-// when it came, and run() says where the run stopped.
+// order, each as soon as it is free, and every result is shown in the
+// order of its index, each as soon as it and all before it are done, while
+// later ones may still run. The worker that makes the result awaited shows
+// it, and those after it that are done, itself: no other thread is woken
+// for it. One thread at a time shows, so rows and the line of progress
+// never mix: the shower is told of every result, and, where asked, the
+// calling thread is told of every tick while a result is awaited, with what
+// is done and what is running then. A result that stops the run (an
+// interrupt, a program that cannot start) lets no worker take another
+// index; it is not shown, nor anything after it, nor an earlier result
+// still being made when it came, and run() says where the run stopped.
 #pragma once
 
 #include <chrono>
@@ -50,17 +52,42 @@ class OrderedScheduler {
       const Tick& tick = nullptr,
       std::chrono::steady_clock::duration every = std::chrono::steady_clock::duration(0)) {
     std::mutex mutex;
-    std::condition_variable done;
+    std::condition_variable over;  // told when the showing is over
     std::vector<std::optional<Result>> results(count);
     std::vector<char> running(count, 0);
     std::size_t made = 0, next = 0;
     std::optional<Result> stoppedBy;
+    Ran ran;
+    bool showing = false;  // a thread shows a result or a tick
+    bool ended = false;    // every result shown, or the showing stopped
     const auto state = [&] {
       SchedulerState now{made, {}};
       for (std::size_t i = 0; i < count; ++i) {
         if (running[i]) now.running.push_back(i);
       }
       return now;
+    };
+    // Shows what is ready in order, unless another thread is showing: that
+    // one looks again before it lets go. Called with the lock held.
+    const auto showReady = [&](std::unique_lock<std::mutex>& lock) {
+      if (showing) return;
+      showing = true;
+      while (!ended) {
+        const std::size_t awaited = ran.shown.size();
+        if (awaited == count || (!results[awaited] && stoppedBy)) {
+          // A stop shows nothing past it, even results already made.
+          ended = true;
+          over.notify_all();
+          break;
+        }
+        if (!results[awaited]) break;
+        ran.shown.push_back(*results[awaited]);
+        const SchedulerState now = state();
+        lock.unlock();
+        shown(awaited, ran.shown.back(), now);
+        lock.lock();
+      }
+      showing = false;
     };
     const auto worker = [&](std::size_t slot) {
       for (;;) {
@@ -72,7 +99,7 @@ class OrderedScheduler {
           running[index] = 1;
         }
         Result result = work(index, slot);
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         running[index] = 0;
         ++made;
         if (!stops(result)) {
@@ -80,37 +107,31 @@ class OrderedScheduler {
         } else if (!stoppedBy) {
           stoppedBy = std::move(result);
         }
-        done.notify_all();
+        showReady(lock);
       }
     };
     std::vector<std::thread> workers;
     for (std::size_t slot = 0; slot < static_cast<std::size_t>(jobs) && slot < count; ++slot) {
       workers.emplace_back(worker, slot);
     }
-    Ran ran;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      while (ran.shown.size() < count) {
-        const std::size_t awaited = ran.shown.size();
-        const auto ready = [&] { return stoppedBy || results[awaited].has_value(); };
-        if (tick) {
-          if (!done.wait_for(lock, every, ready)) {
-            const SchedulerState now = state();
-            lock.unlock();
-            tick(now);
-            lock.lock();
-            continue;
-          }
-        } else {
-          done.wait(lock, ready);
+      showReady(lock);  // nothing to judge at all
+      while (!ended) {
+        if (!tick) {
+          over.wait(lock, [&] { return ended; });
+          break;
         }
-        // A stop shows nothing past it, even results already made.
-        if (!results[awaited]) break;
-        ran.shown.push_back(*results[awaited]);
+        if (over.wait_for(lock, every, [&] { return ended; })) break;
+        if (showing) continue;  // a row is being shown: the tick waits for the next step
+        showing = true;
         const SchedulerState now = state();
         lock.unlock();
-        shown(awaited, ran.shown.back(), now);
+        tick(now);
         lock.lock();
+        showing = false;
+        // What was made while the tick was shown.
+        showReady(lock);
       }
     }
     for (std::thread& thread : workers) thread.join();

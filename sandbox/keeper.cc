@@ -673,7 +673,14 @@ KeeperReport runOnce(Keeper& k, const int streams[3], const int joins[], std::in
     if (ended == program) {
       record.waitStatus = status;
       record.maxResidentKibibytes = usage.ru_maxrss;
-      ::kill(-1, SIGKILL);
+      // What is left of the box is killed. Most runs leave nothing, which
+      // one look at the keeper's children tells (every process of the box
+      // is its descendant), without kill(-1)'s walk of all the machine's
+      // processes.
+      errno = 0;
+      if (::wait4(-1, nullptr, __WALL | WNOHANG, nullptr) >= 0 || errno != ECHILD) {
+        ::kill(-1, SIGKILL);
+      }
     }
   }
   rusage all{};
