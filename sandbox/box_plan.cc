@@ -221,6 +221,7 @@ void planScratch(BoxPlan& plan) {
   plan.shmFolderPrints.resize(plan.shmFolders.size());
   for (std::size_t i = 0; i < plan.shown.size(); ++i) {
     if (plan.shown[i].source.starts_with("/tmp/")) plan.tmpShown.push_back(i);
+    if (plan.shown[i].source.starts_with("/dev/shm/")) plan.shmShown.push_back(i);
   }
   plan.tmpFolderPrints.resize(plan.tmpFolders.size());
 }

@@ -114,9 +114,10 @@ struct BoxPlan {
   // first) and the shown trees that lie under it.
   std::vector<BoxPath> tmpFolders;
   std::vector<std::size_t> tmpShown;
-  // The folders under /dev/shm leading to the working folder, where it lies
-  // there, made again with a fresh /dev/shm.
+  // The same of /dev/shm: the folders under it leading to shown trees and
+  // to the working folder, where it lies there, and the shown trees in it.
   std::vector<BoxPath> shmFolders;
+  std::vector<std::size_t> shmShown;
   // The fingerprints of /tmp and the folders in it, /dev/shm and the
   // working folder, made room for here: the keeper allocates nothing.
   std::vector<Fingerprint> tmpFolderPrints, shmFolderPrints;

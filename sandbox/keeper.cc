@@ -476,22 +476,33 @@ std::int32_t takeFiles(const BoxPlan& plan, const int fds[]) {
 // The box's /tmp, /dev/shm and scratch working folder, given back as they
 // were made between runs. A file system a run left as its fingerprint says
 // is left alone: mounting it afresh would cost every run.
-struct Scratch {
-  int held[MOST_TREES];  // the shown trees under /tmp, as O_PATH descriptors
+// The trees shown in one of the box's tmpfs (/tmp, /dev/shm), held as
+// O_PATH descriptors: they go with it when it is mounted afresh, and are
+// shown again in the new one.
+struct HeldTrees {
+  int fds[MOST_TREES];
   std::size_t count = 0;
+};
+
+struct Scratch {
+  HeldTrees tmp, shm;
   IpcWatch ipc;  // the box's IPC namespace, renewed where a run left an object in it
 };
 
-bool holdScratch(Keeper& k, Scratch& scratch) {
-  scratch.count = 0;
-  for (std::size_t index : k.plan.tmpShown) {
+bool holdShown(Keeper& k, const std::vector<std::size_t>& shownIndexes, HeldTrees& held) {
+  held.count = 0;
+  for (std::size_t index : shownIndexes) {
     const Shown& shown = k.plan.shown[index];
     k.at(k.step, shown.name);
     const int fd = ::open(shown.source.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) return false;
-    scratch.held[scratch.count++] = fd;
+    held.fds[held.count++] = fd;
   }
   return true;
+}
+
+bool holdScratch(Keeper& k, Scratch& scratch) {
+  return holdShown(k, k.plan.tmpShown, scratch.tmp) && holdShown(k, k.plan.shmShown, scratch.shm);
 }
 
 // Whether a folder of /tmp is the scratch working folder, which has a
@@ -558,28 +569,31 @@ bool renewWork(Keeper& k) {
   return ::umount2(work, MNT_DETACH) == 0 && mountOwn(k, k.plan.work, work) && printWork(k);
 }
 
-bool renewTmp(Keeper& k, Scratch& scratch) {
+// One of the box's tmpfs, own, mounted afresh at path: the folders in it
+// made again, the trees held shown again in it (copies of them are taken
+// first), and the working folder's tmpfs, which went with the old one
+// where it lay in it.
+bool renewOwn(Keeper& k, const OwnMount& own, const char* path, const std::vector<BoxPath>& folders,
+              const std::vector<std::size_t>& shownIndexes, HeldTrees& held, bool workInIt) {
   const BoxPlan& plan = k.plan;
-  // The trees shown under /tmp go with it: copies of them are taken first
-  // and shown again in the new one.
   int copies[MOST_TREES];
-  for (std::size_t i = 0; i < scratch.count; ++i) {
-    k.doing(k.step, plan.shown[plan.tmpShown[i]].name, "hold again");
-    copies[i] = ::open_tree(scratch.held[i], "",
+  for (std::size_t i = 0; i < held.count; ++i) {
+    k.doing(k.step, plan.shown[shownIndexes[i]].name, "hold again");
+    copies[i] = ::open_tree(held.fds[i], "",
                             OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH | AT_RECURSIVE);
     if (copies[i] < 0) {
       for (std::size_t c = 0; c < i; ++c) ::close(copies[c]);
       return false;
     }
   }
-  k.doing(k.step, plan.tmp.name, "umount");
-  if (::umount2("/tmp", MNT_DETACH) != 0 || !mountOwn(k, plan.tmp, "/tmp")) return false;
-  for (const BoxPath& folder : plan.tmpFolders) {
+  k.doing(k.step, own.name, "umount");
+  if (::umount2(path, MNT_DETACH) != 0 || !mountOwn(k, own, path)) return false;
+  for (const BoxPath& folder : folders) {
     k.at(k.step, folder.name);
     if (::mkdir(folder.path.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
-  for (std::size_t i = 0; i < scratch.count; ++i) {
-    const Shown& shown = plan.shown[plan.tmpShown[i]];
+  for (std::size_t i = 0; i < held.count; ++i) {
+    const Shown& shown = plan.shown[shownIndexes[i]];
     k.doing(k.step, shown.name, "show again");
     if (!shown.folder && !makeFile(shown.source.c_str())) return false;
     if (::move_mount(copies[i], "", AT_FDCWD, shown.source.c_str(), MOVE_MOUNT_F_EMPTY_PATH) != 0) {
@@ -587,29 +601,25 @@ bool renewTmp(Keeper& k, Scratch& scratch) {
     }
     ::close(copies[i]);
   }
-  for (std::size_t i = 0; i < scratch.count; ++i) ::close(scratch.held[i]);
-  // The working folder's tmpfs went with the old /tmp when it lay under it.
-  if (plan.workUnderTmp &&
-      (!mountOwn(k, plan.work, plan.workingDirectory.path.c_str()) || !printWork(k))) {
+  for (std::size_t i = 0; i < held.count; ++i) ::close(held.fds[i]);
+  if (workInIt && (!mountOwn(k, plan.work, plan.workingDirectory.path.c_str()) || !printWork(k))) {
     return false;
   }
-  return holdScratch(k, scratch) && printTmp(k);
+  return holdShown(k, shownIndexes, held);
 }
 
-bool renewShm(Keeper& k) {
+bool renewTmp(Keeper& k, Scratch& scratch) {
   const BoxPlan& plan = k.plan;
-  k.doing(k.step, plan.shm.name, "umount");
-  if (::umount2("/dev/shm", MNT_DETACH) != 0 || !mountOwn(k, plan.shm, "/dev/shm")) return false;
-  for (const BoxPath& folder : plan.shmFolders) {
-    k.at(k.step, folder.name);
-    if (::mkdir(folder.path.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  // The working folder's tmpfs went with the old /dev/shm when it lay in it.
-  if (plan.workUnderShm &&
-      (!mountOwn(k, plan.work, plan.workingDirectory.path.c_str()) || !printWork(k))) {
-    return false;
-  }
-  return printShm(k);
+  return renewOwn(k, plan.tmp, "/tmp", plan.tmpFolders, plan.tmpShown, scratch.tmp,
+                  plan.workUnderTmp) &&
+         printTmp(k);
+}
+
+bool renewShm(Keeper& k, Scratch& scratch) {
+  const BoxPlan& plan = k.plan;
+  return renewOwn(k, plan.shm, "/dev/shm", plan.shmFolders, plan.shmShown, scratch.shm,
+                  plan.workUnderShm) &&
+         printShm(k);
 }
 
 // False, with the keeper at the step that failed, when the box cannot be
@@ -625,7 +635,7 @@ bool refreshScratch(Keeper& k, Scratch& scratch) {
   bool workRenewed = false;
   if (!foldersUnchanged(plan, plan.shmFolders, plan.shmFolderPrints) ||
       !unchanged("/dev/shm", true, plan.shmPrint)) {
-    if (!renewShm(k)) return false;
+    if (!renewShm(k, scratch)) return false;
     workRenewed = plan.workUnderShm;
   }
   if (!tmpUnchanged(plan)) {

@@ -1144,22 +1144,32 @@ TEST_F(BoxedJudge, NothingOfOneTestReachesTheNext) {
 
 // A temporary folder in /dev/shm, where the box has a /dev/shm of its own,
 // still gives every run a box; its working folder is made afresh with the
-// box's /dev/shm when a run changed that.
-TEST_F(BoxedJudge, AWorkFolderInDevShmIsBoxedToo) {
+// box's /dev/shm when a run changed that. A solution that lies in /dev/shm
+// is shown again in the fresh one, and starts for the next test.
+TEST_F(BoxedJudge, WorkFoldersAndSolutionsInDevShmAreBoxedToo) {
   generate({5, 6});
   const std::string tmp = "/dev/shm/" + token;
   ASSERT_EQ(0, ::mkdir(tmp.c_str(), 0777));
   ::chmod(tmp.c_str(), 01777);
+  const std::string program = "/dev/shm/" + token + "-hostile";
+  fs::copy_file(HOSTILE, program);
+  std::vector<std::string> inShm = hostile("leave-modes");
+  inShm[1] = program;
   for (const bool unprivileged : asWhom()) {
-    Launch launch;
-    launch.unprivileged = unprivileged;
-    launch.environment = {"TMPDIR=" + tmp};
-    const Judged judged = judge({"--wall-limit", "20"}, hostile("leave-modes"), launch);
-    const std::string who = unprivileged ? "as nobody\n" : "";
-    EXPECT_EQ("exit 0: ok ok", outcome(judged)) << who << judged.out << judged.err;
-    EXPECT_NE(std::string::npos, judged.out.find("\nisolated")) << who << judged.out;
-    EXPECT_EQ(std::string::npos, judged.out.find("NOT ISOLATED")) << who << judged.out;
-    EXPECT_TRUE(fs::is_empty(tmp)) << who << "the judge left files in " << tmp;
+    for (const bool workThere : {true, false}) {
+      Launch launch;
+      launch.unprivileged = unprivileged;
+      if (workThere) launch.environment = {"TMPDIR=" + tmp};
+      const Judged judged =
+          judge({"--wall-limit", "20"}, workThere ? hostile("leave-modes") : inShm, launch);
+      const std::string what =
+          std::string(workThere ? "TMPDIR in /dev/shm" : "solution in /dev/shm") +
+          (unprivileged ? " as nobody\n" : "\n");
+      EXPECT_EQ("exit 0: ok ok", outcome(judged)) << what << judged.out << judged.err;
+      EXPECT_NE(std::string::npos, judged.out.find("\nisolated")) << what << judged.out;
+      EXPECT_EQ(std::string::npos, judged.out.find("NOT ISOLATED")) << what << judged.out;
+      EXPECT_TRUE(fs::is_empty(tmp)) << what << "the judge left files in " << tmp;
+    }
   }
 }
 
