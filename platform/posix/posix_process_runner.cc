@@ -100,11 +100,22 @@ double monotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// How the child tells the parent why it could not start: a pipe to write
+// to, or, where the child shares the parent's memory, the place to put it.
+struct StartReport {
+  int fd = -1;
+  int* error = nullptr;
+};
+
 // In the child: tells the parent why it could not start, and ends. A
 // negative error is the runner's own (-errno of the move into the cgroup).
-[[noreturn]] void failToStart(int reportFd, int error) {
-  ssize_t ignored = ::write(reportFd, &error, sizeof error);
-  (void)ignored;
+[[noreturn]] void failToStart(const StartReport& report, int error) {
+  if (report.error) {
+    *report.error = error;
+  } else {
+    ssize_t ignored = ::write(report.fd, &error, sizeof error);
+    (void)ignored;
+  }
   ::_exit(127);
 }
 
@@ -116,7 +127,8 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 // In the child, between fork and exec: only async-signal-safe calls. It
 // joins the run's cgroup first, if any, so that all it does is the run's.
 [[noreturn]] void startInChild(const ChildCommand& command, char* const* argv, char* const* envp,
-                               const int fds[3], int reportFd, const std::vector<int>* cgroupJoin) {
+                               const int fds[3], const StartReport& reportFd,
+                               const std::vector<int>* cgroupJoin) {
   if (cgroupJoin) {
     if (const int error = BoxCgroup::joinSelf(*cgroupJoin)) failToStart(reportFd, -error);
   }
@@ -152,14 +164,35 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
 // holds up the others). The child only makes system calls on what it is
 // handed, on a stack in this thread's frame, which is idle until then: an
 // mmap and munmap of one would take the process's memory map for writing
-// and have the kernel flush the other threads' TLBs, once a run.
+// and have the kernel flush the other threads' TLBs, once a run. Why it
+// could not start comes back in startError (0: it exec'd).
 pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, const int fds[3],
-            int reportFd, const std::vector<int>* cgroupJoin) {
+            const std::vector<int>* cgroupJoin, int& startError) {
+  startError = 0;
 #ifdef KIT_SANITIZED
   // The sanitizers take a stack of the child's own for a stack overflow and
-  // say so on standard error: a plain fork keeps them quiet.
+  // say so on standard error: a plain fork keeps them quiet, and says why
+  // it failed over a pipe that closes at the exec.
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const Descriptor reportIn(ends[0]);
+  Descriptor reportOut(ends[1]);
   const pid_t forked = ::fork();
-  if (forked == 0) startInChild(command, argv, envp, fds, reportFd, cgroupJoin);
+  if (forked == 0) startInChild(command, argv, envp, fds, {reportOut.get(), nullptr}, cgroupJoin);
+  const int forkError = errno;
+  reportOut.reset();
+  if (forked < 0) {
+    errno = forkError;
+    return forked;
+  }
+  // Both sides set the group, so that it exists before it is signalled.
+  ::setpgid(forked, forked);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(reportIn.get(), &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof error)) startError = error;
   return forked;
 #else
   struct Start {
@@ -167,16 +200,16 @@ pid_t spawn(const ChildCommand& command, char* const* argv, char* const* envp, c
     char* const* argv;
     char* const* envp;
     const int* fds;
-    int reportFd;
+    StartReport report;
     const std::vector<int>* cgroupJoin;
-  } start{&command, argv, envp, fds, reportFd, cgroupJoin};
+  } start{&command, argv, envp, fds, {-1, &startError}, cgroupJoin};
   constexpr std::size_t STACK_SIZE = 64 * 1024;
   alignas(64) char stack[STACK_SIZE];
   const auto child = [](void* argument) -> int {
     const Start& given = *static_cast<const Start*>(argument);
-    startInChild(*given.command, given.argv, given.envp, given.fds, given.reportFd,
-                 given.cgroupJoin);
+    startInChild(*given.command, given.argv, given.envp, given.fds, given.report, given.cgroupJoin);
   };
+  // The child has set its group, exec'd or failed by the time this returns.
   return ::clone(child, stack + STACK_SIZE, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
 #endif
 }
@@ -442,7 +475,8 @@ class PosixProcessRunner final : public ProcessRunner {
     }
     const timespec timeout{0, static_cast<long>(wait * 1e9)};
     pollfd end{fd, POLLIN, 0};
-    const sigset_t mask = waitMask();
+    // A thread's mask stays as the runner set it: asked for once.
+    static thread_local const sigset_t mask = waitMask();
     const int ready = ::ppoll(fd >= 0 ? &end : nullptr, fd >= 0 ? 1 : 0, &timeout, &mask);
     if (ready < 0 && errno != EINTR) {
       outcome.how = ChildOutcome::runnerFailed;
@@ -727,21 +761,17 @@ class PosixProcessRunner final : public ProcessRunner {
       sandbox::trace("runner: start " + program + " without a box, " +
                      (cgroup ? "in the cgroup " + cgroup->folders()[0] : std::string("sampled")));
     }
-    int ends[2];
-    Descriptor reportIn, reportOut;  // the child's report of why it could not start
     pid_t pid = -1;
+    int execError = 0;
     // A run that is being started is never taken for an orphan of another;
     // the fork itself, slow in a large process, holds no lock.
     {
       std::lock_guard<std::mutex> lock(runs_.mutex());
       ++runs_.starting();
     }
-    if (::pipe2(ends, O_CLOEXEC) == 0) {
-      reportIn.reset(ends[0]);
-      reportOut.reset(ends[1]);
-      pid = spawn(command, argv.data(), envArray, files.streams().data(), reportOut.get(),
-                  cgroup ? &cgroup->joinDescriptors() : nullptr);
-    }
+    files.makeStreamsBlocking();
+    pid = spawn(command, argv.data(), envArray, files.streams().data(),
+                cgroup ? &cgroup->joinDescriptors() : nullptr, execError);
     const int startErrno = errno;
     {
       std::lock_guard<std::mutex> lock(runs_.mutex());
@@ -753,19 +783,10 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.failure = "cannot start " + command.program + ": " + errnoText(startErrno);
       return outcome;
     }
-    // Both sides set the group, so that it exists before it is signalled.
-    ::setpgid(pid, pid);
-    reportOut.reset();
-    int execError = 0;
-    ssize_t got;
-    do {
-      got = ::read(reportIn.get(), &execError, sizeof execError);
-    } while (got < 0 && errno == EINTR);
-    reportIn.reset();
 
     ProcessTree tree(pid, runs_);
     bool memoryLimitHit = false;
-    if (got == sizeof execError) {
+    if (execError != 0) {
       finish(command, tree, cgroup, outcome, memoryLimitHit);
       if (outcome.how == ChildOutcome::runnerFailed) return outcome;
       if (execError < 0) {
@@ -793,8 +814,10 @@ class PosixProcessRunner final : public ProcessRunner {
       outcome.how = ChildOutcome::runnerFailed;
       return outcome;
     }
+    // What it wrote counts only against an output limit.
     struct stat output;
-    if (::fstat(files.streams()[1], &output) == 0 && S_ISREG(output.st_mode)) {
+    if (command.limits.outputBytes > 0 && ::fstat(files.streams()[1], &output) == 0 &&
+        S_ISREG(output.st_mode)) {
       written = std::max(written, static_cast<std::uint64_t>(output.st_size));
     }
     decide(command, overrun, status, written, outcome, memoryLimitHit);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/write_all.h"
@@ -17,8 +18,11 @@ namespace {
 
 // Opens a file for the program, or says why it could not. A file to read is
 // opened without blocking, so that a FIFO with no writer never hangs the
-// runner, and must be a regular file or a device.
-Descriptor openFor(const std::string& path, bool writing, std::string& failure) {
+// runner, and must be a regular file or a device; a file to write is
+// opened so too, and must be one as well. The descriptor comes back still
+// without blocking, and what it is in info: the caller makes it blocking
+// once it knows it hands it to a program as it is.
+Descriptor openFor(const std::string& path, bool writing, struct stat& info, std::string& failure) {
   const char* name = path.empty() ? "/dev/null" : path.c_str();
   int opened;
   do {
@@ -31,7 +35,6 @@ Descriptor openFor(const std::string& path, bool writing, std::string& failure) 
         std::string(writing ? "cannot create " : "cannot open ") + name + ": " + errnoText(errno);
     return fd;
   }
-  struct stat info;
   const char* wrong = nullptr;
   if (::fstat(fd.get(), &info) != 0) {
     wrong = "it cannot be examined";
@@ -44,10 +47,18 @@ Descriptor openFor(const std::string& path, bool writing, std::string& failure) 
     failure = std::string(writing ? "cannot create " : "cannot open ") + name + ": " + wrong;
     return Descriptor();
   }
-  // The program gets the file as an ordinary one. The open set no other
-  // flag that F_SETFL changes, so none is read first.
-  ::fcntl(fd.get(), F_SETFL, 0);
   return fd;
+}
+
+Descriptor openFor(const std::string& path, bool writing, std::string& failure) {
+  struct stat info;
+  return openFor(path, writing, info, failure);
+}
+
+// The program gets a file as an ordinary one, blocking. The open set no
+// other flag that F_SETFL changes, so none is read first.
+void makeBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, 0);
 }
 
 bool isRegular(int fd) {
@@ -60,10 +71,16 @@ std::uint64_t sizeOf(int fd) {
   return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
-// Copies from where `from` stands to `to`, at most limit bytes (0: all).
-// 0, or the errno of the step that failed; copied says how much went.
-int copyBytes(int from, int to, std::uint64_t limit, std::uint64_t& copied) {
+// Copies from `from` to `to`, at most limit bytes (0: all), from where
+// `from` stands or, where at is given, from that offset of it (its own
+// place left as it was). size, where known, is how much there is: the copy
+// then stops there without asking for more. 0, or the errno of the step
+// that failed; copied says how much went.
+int copyBytes(int from, int to, std::uint64_t limit, std::uint64_t& copied, off_t* at = nullptr,
+              std::optional<std::uint64_t> size = std::nullopt) {
   copied = 0;
+  if (size && (limit == 0 || *size < limit)) limit = *size;
+  if (size && limit == 0) return 0;
   char buffer[64 * 1024];
   for (;;) {
     std::size_t want = sizeof buffer;
@@ -71,10 +88,11 @@ int copyBytes(int from, int to, std::uint64_t limit, std::uint64_t& copied) {
       if (copied >= limit) return 0;
       if (limit - copied < want) want = static_cast<std::size_t>(limit - copied);
     }
-    ssize_t got = ::sendfile(to, from, nullptr, want);
+    ssize_t got = ::sendfile(to, from, at, want);
     if (got < 0 && (errno == EINVAL || errno == ENOSYS)) {
-      got = ::read(from, buffer, want);
+      got = at ? ::pread(from, buffer, want, *at) : ::read(from, buffer, want);
       if (got > 0) {
+        if (at) *at += got;
         if (const int error = writeAll(to, buffer, static_cast<std::size_t>(got))) return error;
       }
     }
@@ -87,14 +105,14 @@ int copyBytes(int from, int to, std::uint64_t limit, std::uint64_t& copied) {
 
 // A memory file holding a copy of what fd holds, sealed against every
 // change: none with failure set when it cannot be made.
-Descriptor sealedCopy(int fd, const std::string& name, std::string& failure) {
+Descriptor sealedCopy(int fd, std::uint64_t size, const std::string& name, std::string& failure) {
   Descriptor copy(::memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!copy.valid()) {
     failure = "cannot make a copy of " + name + ": " + errnoText(errno);
     return copy;
   }
   std::uint64_t copied = 0;
-  int error = copyBytes(fd, copy.get(), 0, copied);
+  int error = copyBytes(fd, copy.get(), 0, copied, nullptr, size);
   if (error == 0 && (::lseek(copy.get(), 0, SEEK_SET) != 0 ||
                      ::fcntl(copy.get(), F_ADD_SEALS,
                              F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)) {
@@ -113,7 +131,7 @@ bool RunFiles::openStreams(const ChildCommand& command, std::string& failure) {
   const std::string* paths[3] = {&command.standardInput, &command.standardOutput,
                                  &command.standardError};
   for (int i = 0; i < 3; ++i) {
-    streams_[i] = openFor(*paths[i], i > 0, failure);
+    streams_[i] = openFor(*paths[i], i > 0, opened_[i], failure);
     if (!streams_[i].valid()) {
       for (Descriptor& stream : streams_) stream.reset();
       return false;
@@ -122,16 +140,26 @@ bool RunFiles::openStreams(const ChildCommand& command, std::string& failure) {
   return true;
 }
 
+void RunFiles::makeStreamsBlocking() {
+  for (const Descriptor& stream : streams_) makeBlocking(stream.get());
+}
+
 bool RunFiles::makeBoxCopies(const ChildCommand& command, std::string& failure) {
-  if (isRegular(streams_[0].get())) {
-    Descriptor copy = sealedCopy(streams_[0].get(), command.standardInput, failure);
+  if (S_ISREG(opened_[0].st_mode)) {
+    Descriptor copy = sealedCopy(streams_[0].get(), static_cast<std::uint64_t>(opened_[0].st_size),
+                                 command.standardInput, failure);
     if (!copy.valid()) return false;
     streams_[0] = std::move(copy);
+  } else {
+    makeBlocking(streams_[0].get());
   }
   const char* names[3] = {"", "output", "error"};
   for (int i = 1; i < 3; ++i) {
     // /dev/null stays itself: nothing of the caller's shows through it.
-    if (!isRegular(streams_[i].get())) continue;
+    if (!S_ISREG(opened_[i].st_mode)) {
+      makeBlocking(streams_[i].get());
+      continue;
+    }
     // No MFD_ALLOW_SEALING: the program cannot seal it against its own
     // copying out.
     Descriptor memory(::memfd_create(names[i], MFD_CLOEXEC));
@@ -143,9 +171,10 @@ bool RunFiles::makeBoxCopies(const ChildCommand& command, std::string& failure) 
     streams_[i] = std::move(memory);
   }
   for (const auto& [name, path] : command.placedFiles) {
-    placed_.push_back(openFor(path, false, failure));
+    struct stat info;
+    placed_.push_back(openFor(path, false, info, failure));
     if (!placed_.back().valid()) return false;
-    if (!isRegular(placed_.back().get())) {
+    if (!S_ISREG(info.st_mode)) {
       failure = "cannot open " + path + ": it is not a regular file";
       return false;
     }
@@ -172,14 +201,15 @@ bool RunFiles::copyOutputsOut(const ChildCommand& command, std::uint64_t limit, 
   for (int i = 1; i < 3; ++i) {
     const int stream = streams_[i].get();
     if (!targets_[i].valid()) {
-      if (i == 1 && isRegular(stream)) largest = sizeOf(stream);
+      if (i == 1 && S_ISREG(opened_[i].st_mode)) largest = sizeOf(stream);
       continue;
     }
+    // From the memory file's start, whatever the program left its place at.
+    const std::uint64_t size = sizeOf(stream);
+    if (i == 1) largest = size;
     std::uint64_t copied = 0;
-    const int error = ::lseek(stream, 0, SEEK_SET) == 0
-                          ? copyBytes(stream, targets_[i].get(), limit, copied)
-                          : errno;
-    if (i == 1) largest = sizeOf(stream);
+    off_t at = 0;
+    const int error = copyBytes(stream, targets_[i].get(), limit, copied, &at, size);
     if (error != 0 && copiedAll) {
       failure = std::string("cannot copy out the program's ") + (i == 1 ? "output" : "errors") +
                 ": " + errnoText(error);

@@ -10,6 +10,8 @@
 // bounded by the output limit.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,8 @@ class RunFiles {
   // file or a device; a folder, a FIFO that would block or a socket is the
   // runner's failure naming it), the outputs created. False with failure.
   bool openStreams(const ChildCommand& command, std::string& failure);
+  // The streams made blocking, as a program handed them unboxed gets them.
+  void makeStreamsBlocking();
   // For a box: replaces the streams by copies (above) and opens the placed
   // files to read and the taken ones to write. False with failure.
   bool makeBoxCopies(const ChildCommand& command, std::string& failure);
@@ -47,7 +51,8 @@ class RunFiles {
 
  private:
   Descriptor streams_[3];
-  Descriptor targets_[3];  // a box's outputs: the caller's files the copies go to
+  struct stat opened_[3] = {};  // what each stream was when opened
+  Descriptor targets_[3];       // a box's outputs: the caller's files the copies go to
   std::vector<Descriptor> placed_, taken_;
 };
 
