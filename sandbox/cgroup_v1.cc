@@ -225,7 +225,7 @@ bool CgroupV1::usage(CgroupUsage& figures, std::string& why) const {
 
 std::optional<std::uint64_t> CgroupV1::numberIn(const CgroupFile& file) {
   std::string text;
-  if (!file.isOpen() || file.read(text) != 0) return std::nullopt;
+  if (!file.isOpen() || file.readFigures(text) != 0) return std::nullopt;
   return parseCgroupNumber(text);
 }
 
