@@ -501,10 +501,6 @@ bool holdShown(Keeper& k, const std::vector<std::size_t>& shownIndexes, HeldTree
   return true;
 }
 
-bool holdScratch(Keeper& k, Scratch& scratch) {
-  return holdShown(k, k.plan.tmpShown, scratch.tmp) && holdShown(k, k.plan.shmShown, scratch.shm);
-}
-
 // Whether a folder of /tmp is the scratch working folder, which has a
 // fingerprint of its own.
 bool isWork(const BoxPlan& plan, const BoxPath& folder) {
@@ -534,21 +530,52 @@ bool foldersUnchanged(const BoxPlan& plan, const std::vector<BoxPath>& folders,
   return true;
 }
 
-// The fingerprints of /tmp as it is now: when it is fresh.
-bool printTmp(Keeper& k) {
-  BoxPlan& plan = k.plan;
-  if (!printFolders(k, plan.tmpFolders, plan.tmpFolderPrints)) return false;
-  k.at(k.step, plan.tmp.name);
-  return takeFingerprint("/tmp", true, plan.tmpPrint);
+// One of the box's tmpfs a run may change (/tmp, /dev/shm), as the keeper
+// gives it back: what is made again in it when it is mounted afresh, and
+// its fingerprints.
+struct ScratchMount {
+  const OwnMount& own;
+  const char* path;
+  const std::vector<BoxPath>& folders;    // leading to shown trees and the working folder
+  const std::vector<std::size_t>& shown;  // the shown trees in it
+  std::vector<Fingerprint>& folderPrints;
+  Fingerprint& print;
+  bool workInIt;  // the scratch working folder lies in it
+  HeldTrees& held;
+};
+
+ScratchMount tmpOf(BoxPlan& plan, Scratch& scratch) {
+  return {.own = plan.tmp,
+          .path = "/tmp",
+          .folders = plan.tmpFolders,
+          .shown = plan.tmpShown,
+          .folderPrints = plan.tmpFolderPrints,
+          .print = plan.tmpPrint,
+          .workInIt = plan.workUnderTmp,
+          .held = scratch.tmp};
 }
 
-// The fingerprints of /dev/shm as it is now, the working folder's there
-// too: when they are fresh.
-bool printShm(Keeper& k) {
-  BoxPlan& plan = k.plan;
-  if (!printFolders(k, plan.shmFolders, plan.shmFolderPrints)) return false;
-  k.at(k.step, plan.shm.name);
-  return takeFingerprint("/dev/shm", true, plan.shmPrint);
+ScratchMount shmOf(BoxPlan& plan, Scratch& scratch) {
+  return {.own = plan.shm,
+          .path = "/dev/shm",
+          .folders = plan.shmFolders,
+          .shown = plan.shmShown,
+          .folderPrints = plan.shmFolderPrints,
+          .print = plan.shmPrint,
+          .workInIt = plan.workUnderShm,
+          .held = scratch.shm};
+}
+
+// Its fingerprints as they are now: when it is fresh.
+bool printMount(Keeper& k, const ScratchMount& mount) {
+  if (!printFolders(k, mount.folders, mount.folderPrints)) return false;
+  k.at(k.step, mount.own.name);
+  return takeFingerprint(mount.path, true, mount.print);
+}
+
+bool mountUnchanged(const BoxPlan& plan, const ScratchMount& mount) {
+  return foldersUnchanged(plan, mount.folders, mount.folderPrints) &&
+         unchanged(mount.path, true, mount.print);
 }
 
 bool printWork(Keeper& k) {
@@ -558,27 +585,21 @@ bool printWork(Keeper& k) {
          takeFingerprint(plan.workingDirectory.path.c_str(), true, plan.workPrint);
 }
 
-bool tmpUnchanged(const BoxPlan& plan) {
-  return foldersUnchanged(plan, plan.tmpFolders, plan.tmpFolderPrints) &&
-         unchanged("/tmp", true, plan.tmpPrint);
-}
-
 bool renewWork(Keeper& k) {
   const char* work = k.plan.workingDirectory.path.c_str();
   k.doing(k.step, k.plan.work.name, "umount");
   return ::umount2(work, MNT_DETACH) == 0 && mountOwn(k, k.plan.work, work) && printWork(k);
 }
 
-// One of the box's tmpfs, own, mounted afresh at path: the folders in it
-// made again, the trees held shown again in it (copies of them are taken
-// first), and the working folder's tmpfs, which went with the old one
-// where it lay in it.
-bool renewOwn(Keeper& k, const OwnMount& own, const char* path, const std::vector<BoxPath>& folders,
-              const std::vector<std::size_t>& shownIndexes, HeldTrees& held, bool workInIt) {
+// The tmpfs mounted afresh: the folders in it made again, the trees held
+// shown again in it (copies of them are taken first), and the working
+// folder's tmpfs, which went with the old one where it lay in it.
+bool renewMount(Keeper& k, const ScratchMount& mount) {
   const BoxPlan& plan = k.plan;
+  HeldTrees& held = mount.held;
   int copies[MOST_TREES];
   for (std::size_t i = 0; i < held.count; ++i) {
-    k.doing(k.step, plan.shown[shownIndexes[i]].name, "hold again");
+    k.doing(k.step, plan.shown[mount.shown[i]].name, "hold again");
     copies[i] = ::open_tree(held.fds[i], "",
                             OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH | AT_RECURSIVE);
     if (copies[i] < 0) {
@@ -586,14 +607,14 @@ bool renewOwn(Keeper& k, const OwnMount& own, const char* path, const std::vecto
       return false;
     }
   }
-  k.doing(k.step, own.name, "umount");
-  if (::umount2(path, MNT_DETACH) != 0 || !mountOwn(k, own, path)) return false;
-  for (const BoxPath& folder : folders) {
+  k.doing(k.step, mount.own.name, "umount");
+  if (::umount2(mount.path, MNT_DETACH) != 0 || !mountOwn(k, mount.own, mount.path)) return false;
+  for (const BoxPath& folder : mount.folders) {
     k.at(k.step, folder.name);
     if (::mkdir(folder.path.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   for (std::size_t i = 0; i < held.count; ++i) {
-    const Shown& shown = plan.shown[shownIndexes[i]];
+    const Shown& shown = plan.shown[mount.shown[i]];
     k.doing(k.step, shown.name, "show again");
     if (!shown.folder && !makeFile(shown.source.c_str())) return false;
     if (::move_mount(copies[i], "", AT_FDCWD, shown.source.c_str(), MOVE_MOUNT_F_EMPTY_PATH) != 0) {
@@ -602,24 +623,11 @@ bool renewOwn(Keeper& k, const OwnMount& own, const char* path, const std::vecto
     ::close(copies[i]);
   }
   for (std::size_t i = 0; i < held.count; ++i) ::close(held.fds[i]);
-  if (workInIt && (!mountOwn(k, plan.work, plan.workingDirectory.path.c_str()) || !printWork(k))) {
+  if (mount.workInIt &&
+      (!mountOwn(k, plan.work, plan.workingDirectory.path.c_str()) || !printWork(k))) {
     return false;
   }
-  return holdShown(k, shownIndexes, held);
-}
-
-bool renewTmp(Keeper& k, Scratch& scratch) {
-  const BoxPlan& plan = k.plan;
-  return renewOwn(k, plan.tmp, "/tmp", plan.tmpFolders, plan.tmpShown, scratch.tmp,
-                  plan.workUnderTmp) &&
-         printTmp(k);
-}
-
-bool renewShm(Keeper& k, Scratch& scratch) {
-  const BoxPlan& plan = k.plan;
-  return renewOwn(k, plan.shm, "/dev/shm", plan.shmFolders, plan.shmShown, scratch.shm,
-                  plan.workUnderShm) &&
-         printShm(k);
+  return holdShown(k, mount.shown, held) && printMount(k, mount);
 }
 
 // False, with the keeper at the step that failed, when the box cannot be
@@ -633,14 +641,11 @@ bool refreshScratch(Keeper& k, Scratch& scratch) {
   k.at(BoxStep::renewScratch, plan.shm.name);
   // The working folder's tmpfs is made again with the one it lies in.
   bool workRenewed = false;
-  if (!foldersUnchanged(plan, plan.shmFolders, plan.shmFolderPrints) ||
-      !unchanged("/dev/shm", true, plan.shmPrint)) {
-    if (!renewShm(k, scratch)) return false;
-    workRenewed = plan.workUnderShm;
-  }
-  if (!tmpUnchanged(plan)) {
-    if (!renewTmp(k, scratch)) return false;
-    workRenewed = workRenewed || plan.workUnderTmp;
+  const ScratchMount shm = shmOf(plan, scratch), tmp = tmpOf(plan, scratch);
+  for (const ScratchMount* mount : {&shm, &tmp}) {
+    if (mountUnchanged(plan, *mount)) continue;
+    if (!renewMount(k, *mount)) return false;
+    workRenewed = workRenewed || mount->workInIt;
   }
   if (plan.scratchWork && !workRenewed &&
       !unchanged(plan.workingDirectory.path.c_str(), true, plan.workPrint)) {
@@ -764,8 +769,11 @@ void makeBox(Keeper& k, Scratch& scratch) {
   }
   buildRoot(k, trees, count);
   k.at(BoxStep::systemFiles, -1);
-  if (!holdScratch(k, scratch) || !printTmp(k) || !printWork(k)) k.fail();
-  if (!printShm(k)) k.fail();
+  const ScratchMount tmp = tmpOf(plan, scratch), shm = shmOf(plan, scratch);
+  if (!holdShown(k, tmp.shown, tmp.held) || !holdShown(k, shm.shown, shm.held) ||
+      !printMount(k, tmp) || !printWork(k) || !printMount(k, shm)) {
+    k.fail();
+  }
   watchIpc(scratch.ipc);
 }
 
