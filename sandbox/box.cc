@@ -147,8 +147,7 @@ std::unique_ptr<Box> Box::start(const BoxSettings& settings, std::string& failur
     ::munmap(shared, SHARED_BYTES);
     return nullptr;
   }
-  std::unique_ptr<Box> box(
-      new Box(std::move(plan), static_cast<pid_t>(pid), std::move(ours), shared));
+  std::unique_ptr<Box> box(new Box(std::move(plan), static_cast<pid_t>(pid), std::move(ours)));
   box->note("the keeper is process " + std::to_string(pid));
   if (!box->mapUser(failure) || !box->awaitReady(failure)) {
     box->note(failure);
@@ -189,12 +188,12 @@ void Box::note(const std::string& what) const {
   if (tracing()) trace(plan_->name + ": " + what);
 }
 
-Box::Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, Descriptor socket, void* shared)
-    : plan_(std::move(plan)), keeper_(keeper), socket_(std::move(socket)), shared_(shared) {}
+Box::Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, Descriptor socket)
+    : plan_(std::move(plan)), keeper_(keeper), socket_(std::move(socket)) {}
 
 Box::~Box() {
   kill();
-  ::munmap(shared_, SHARED_BYTES);
+  ::munmap(plan_->started, SHARED_BYTES);  // the shared page it lies at the start of
 }
 
 std::optional<double> Box::startedAt() {

@@ -108,7 +108,7 @@ class Box {
   std::string describe(const KeeperReport& failed) const;
 
  private:
-  Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, platform::Descriptor socket, void* shared);
+  Box(std::unique_ptr<BoxPlan> plan, pid_t keeper, platform::Descriptor socket);
   void reap();
   // Maps the box's user to this process's own, or to nobody as root.
   bool mapUser(std::string& failure);
@@ -122,7 +122,6 @@ class Box {
   std::unique_ptr<BoxPlan> plan_;  // the keeper's, whose names its reports give
   pid_t keeper_;
   platform::Descriptor socket_;
-  void* shared_;            // the page the keeper tells the start of each run in
   bool startTold_ = false;  // in the trace, for the run begun last
 };
 
