@@ -533,6 +533,25 @@ class JudgeUnderAttack : public ::testing::Test {
     return judged;
   }
 
+  // Side by side, a grandchild in a session of its own that outlives its
+  // test (spinning, or holding memory) must not change the verdict of the
+  // test that runs on: both tests are accepted, judged by judging(options,
+  // solution).
+  template <typename Judging>
+  void expectEachSideBySideVerdictItsOwn(const Judging& judging) {
+    const struct {
+      const char* mode;
+      std::vector<std::string> limit;
+    } cases[] = {{"escape-spin", {"--cpu-limit", "1"}},
+                 {"escape-memory", {"--memory-limit", "64"}}};
+    for (const auto& c : cases) {
+      std::vector<std::string> options = {"--jobs", "2", "--wall-limit", "10"};
+      options.insert(options.end(), c.limit.begin(), c.limit.end());
+      const Judged judged = judging(options, hostile(c.mode));
+      EXPECT_EQ("exit 0: ok ok", outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
+    }
+  }
+
   // The users to run a judge as: as root, also as an unprivileged one.
   static std::vector<bool> asWhom() {
     return root() ? std::vector<bool>{false, true} : std::vector<bool>{false};
@@ -625,16 +644,8 @@ TEST_F(BoxedJudge, MemoryInFilesOfRamCountsAndDoesNotOutliveTheRun) {
 TEST_F(BoxedJudge, SideBySideEachTestIsChargedOnlyWithItsOwnProcesses) {
   if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
   generate({5, 6});
-  const struct {
-    const char* mode;
-    std::vector<std::string> limit;
-  } cases[] = {{"escape-spin", {"--cpu-limit", "1"}}, {"escape-memory", {"--memory-limit", "64"}}};
-  for (const auto& c : cases) {
-    std::vector<std::string> options = {"--jobs", "2", "--wall-limit", "10"};
-    options.insert(options.end(), c.limit.begin(), c.limit.end());
-    const Judged judged = judge(options, hostile(c.mode));
-    EXPECT_EQ("exit 0: ok ok", outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
-  }
+  expectEachSideBySideVerdictItsOwn(
+      [this](const auto& options, const auto& solution) { return judge(options, solution); });
 }
 
 // How a judge comes to run the solution without a box.
@@ -732,16 +743,9 @@ TEST_P(UnboxedJudge, ACgroupKeepsTheLimitsOfEveryProcessTheSolutionStarts) {
 TEST_P(UnboxedJudge, SideBySideEachTestIsChargedOnlyWithItsOwnProcesses) {
   if (!cgroupsAllowed()) GTEST_SKIP() << NO_CGROUP;
   generate({5, 6});
-  const struct {
-    const char* mode;
-    std::vector<std::string> limit;
-  } cases[] = {{"escape-spin", {"--cpu-limit", "1"}}, {"escape-memory", {"--memory-limit", "64"}}};
-  for (const auto& c : cases) {
-    std::vector<std::string> options = {"--jobs", "2", "--wall-limit", "10"};
-    options.insert(options.end(), c.limit.begin(), c.limit.end());
-    const Judged judged = judgeUnboxed(options, hostile(c.mode));
-    EXPECT_EQ("exit 0: ok ok", outcome(judged)) << c.mode << "\n" << judged.out << judged.err;
-  }
+  expectEachSideBySideVerdictItsOwn([this](const auto& options, const auto& solution) {
+    return judgeUnboxed(options, solution);
+  });
 }
 
 // What a test leaves when it ends (orphans killed with its cgroup) is gone
